@@ -1,0 +1,118 @@
+// The constraint-graph engine: a horizontal and a vertical closure graph,
+// their transitive reductions and the relation matrix, kept consistent
+// through every move, with packing, snapshots and reports.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <vector>
+
+#include "fplan/fplan.h"
+#include "fplan/hv_matrix.h"
+
+/// A snapshot of a placement. The matrix is never saved (its cells name
+/// edges of the live graphs); recover rebuilds it.
+struct Solution {
+  Graph h_clo_G;
+  Graph v_clo_G;
+  Graph h_red_G;
+  Graph v_red_G;
+  Hv_Matrix triangle_matrix;  // stays empty
+  Modules modules;
+  std::int64_t cost = 0;  // the area at the time of the snapshot
+  // Figures of the area-and-wire search.
+  Modules_Info modules_info;
+  std::int64_t Area = 0;
+  std::int64_t Wire = 0;
+  int Width = 0;
+  int Height = 0;
+  double Cost = 0;
+};
+
+class Clo_Red_Graph : public FloorPlan {
+ public:
+  /// Builds the initial placement: all modules in one row, in file order.
+  void init();
+  /// Width, Height and Area from the longest paths of the reductions, and
+  /// every modules_info rectangle; ends the process on a zero extent.
+  void packing() override;
+  /// Makes exactly one random move that succeeds.
+  void permutate();
+  std::int64_t get_cost() const { return Area; }
+  void get_solution(Solution& sol) const;
+  void recover(const Solution& sol);
+  /// Checks every edge's length and matrix type; on a violation reports and
+  /// ends the process.
+  void Test();
+  /// The full report: four graph dumps, the matrix and the best area.
+  void list_information(std::ostream& os) const;
+  void list_information() const;
+
+  // ---- the area-and-wire search ----
+  /// A first placement close to a square (a grid of rows).
+  void init_square();
+  /// Wire length by half-perimeter over all nets; sets every pin's (ax, ay).
+  void Compute_Wire_Length();
+  /// Cost of the current placement in mode 'a' (area), 'w' (weighted area
+  /// and wire) or 's' (weighted, each measured against A and W).
+  void Compute_Cost(char mode, double alpha, double beta, std::int64_t& A, std::int64_t& W);
+  double get_mixed_cost() const { return Cost; }
+  /// Moves of the sampling and hill-climbing stage, of high and of low
+  /// temperatures.
+  void permutate1();
+  void permutate2();
+  void permutate3();
+
+  // Read access for reports, checkers and the plot tool.
+  const Graph& h_clo() const { return h_clo_G; }
+  const Graph& v_clo() const { return v_clo_G; }
+  const Graph& h_red() const { return h_red_G; }
+  const Graph& v_red() const { return v_red_G; }
+  const Hv_Matrix& matrix() const { return triangle_matrix; }
+
+ private:
+  friend struct Engine_Access;  // tests drive single moves
+
+  /// Builds the four graphs and the matrix from one Edge_Type per module
+  /// pair (a, b), a < b, listed with a ascending, then b ascending; the
+  /// relation must be transitively closed in each direction.
+  void build_from_relation(const std::vector<Edge_Type>& relation_of_pair);
+  void rotate();
+  void rotate(int node_label);
+  int move_edge(Graph& trans_closure_G_from, Graph& trans_reduction_G_from, Graph& trans_closure_G_to,
+                Graph& trans_reduction_G_to, char d);
+  int reverse_edge(Graph& trans_closure_G, Graph& trans_reduction_G, Graph& another_trans_closure,
+                   Graph& another_trans_red, char d);
+  /// Moves the pair (s, t), related by an edge s -> t of the reduction
+  /// `from`, into the other direction d; false when it is no module pair.
+  bool move_pair(edge chosen, Graph& trans_closure_G_from, Graph& trans_reduction_G_from,
+                 Graph& trans_closure_G_to, Graph& trans_reduction_G_to, char d);
+  bool reverse_pair(edge chosen, Graph& trans_closure_G, Graph& trans_reduction_G, Graph& another_trans_closure,
+                    Graph& another_trans_red, char d);
+
+  Hv_Matrix triangle_matrix;
+  Graph h_clo_G;
+  Graph v_clo_G;
+  Graph h_red_G;
+  Graph v_red_G;
+};
+
+/// Makes G a copy of the closure graph from_G and points the matrix cells
+/// of all module-to-module edges at the new edges.
+void copy_graph(const Graph& from_G, Graph& G, Hv_Matrix& triangle_matrix, char d);
+void get_node_of_label(const Graph& G, int label, node& n);
+void assign_edges_length(Graph& G, node n, int length);
+
+/// Longest path from the first node to the node last in topological order.
+int Acyclic_Longest_Path(const Graph& G);
+/// As above, also leaving every node's longest-path distance in dist.
+int Acyclic_Longest_Path(const Graph& G, std::vector<int>& dist);
+
+void Tune_Graph_when_Add(Graph& trans_closure_G, node& edge_source_node, node& edge_target_node, int edge_length,
+                         Graph& another_trans_closure, char d, Hv_Matrix& triangle_matrix);
+void Get_Nodes_of_Labels(const Graph& G, int source_label, int target_label, node& source_node, node& target_node);
+void Tune_Graph_when_Rev(Graph& trans_closure_G, edge& change_edge_closure, Hv_Matrix& triangle_matrix, char d,
+                         int source_label, int target_label, const std::vector<Module>& modules);
+
+/// One line "<source, target, length>" per edge, labels as they are.
+void print_message(const Graph& G, std::ostream& os);

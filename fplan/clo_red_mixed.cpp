@@ -1,0 +1,136 @@
+// Engine operations of the area-and-wire search: first placement, wire
+// length, cost, and its three move kinds.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+#include "fplan/clo_red.h"
+#include "hv_matrix/trans_closure_reduction.h"
+
+void Clo_Red_Graph::build_from_relation(const std::vector<Edge_Type>& relation_of_pair) {
+  const int N = static_cast<int>(modules.size()) - 1;
+  triangle_matrix.init(N);
+  Graph* const graphs[] = {&h_clo_G, &v_clo_G, &h_red_G, &v_red_G};
+  for (Graph* G : graphs) {
+    G->clear();
+    for (int i = 0; i <= N + 1; ++i) G->new_node(i);
+  }
+  std::vector<char> has_h_pred(static_cast<std::size_t>(N) + 2, 0), has_h_succ(has_h_pred);
+  std::vector<char> has_v_pred(has_h_pred), has_v_succ(has_h_pred);
+  std::size_t k = 0;
+  for (int a = 1; a <= N; ++a) {
+    for (int b = a + 1; b <= N; ++b, ++k) {
+      const Edge_Type t = relation_of_pair[k];
+      const bool horizontal = t == H || t == h;
+      const int from = (t == H || t == V) ? a : b;
+      const int to = from == a ? b : a;
+      const Module& m = modules[static_cast<std::size_t>(from - 1)];
+      Graph& G = horizontal ? h_clo_G : v_clo_G;
+      const edge e = G.new_edge(node(from), node(to), horizontal ? m.width : m.height);
+      triangle_matrix.set_edge(a, b, e);
+      triangle_matrix.set_edge_type(a, b, t);
+      (horizontal ? has_h_succ : has_v_succ)[static_cast<std::size_t>(from)] = 1;
+      (horizontal ? has_h_pred : has_v_pred)[static_cast<std::size_t>(to)] = 1;
+    }
+  }
+  for (int i = 1; i <= N; ++i) {
+    const Module& m = modules[static_cast<std::size_t>(i - 1)];
+    const auto u = static_cast<std::size_t>(i);
+    if (!has_h_pred[u]) h_clo_G.new_edge(h_clo_G.first_node(), node(i), 0);
+    if (!has_h_succ[u]) h_clo_G.new_edge(node(i), h_clo_G.last_node(), m.width);
+    if (!has_v_pred[u]) v_clo_G.new_edge(v_clo_G.first_node(), node(i), 0);
+    if (!has_v_succ[u]) v_clo_G.new_edge(node(i), v_clo_G.last_node(), m.height);
+  }
+  // Both closures are closed already: the derivation only reduces the copies.
+  h_red_G = h_clo_G;
+  Trans_Closure_Reduction(h_red_G, h_clo_G, triangle_matrix, v_clo_G, 'H', modules);
+  v_red_G = v_clo_G;
+  Trans_Closure_Reduction(v_red_G, v_clo_G, triangle_matrix, h_clo_G, 'V', modules);
+}
+
+void Clo_Red_Graph::init_square() {
+  const int N = static_cast<int>(modules.size()) - 1;
+  if (N < 2) {
+    init();
+    return;
+  }
+  // Rows of modules in file order, each row as wide as the square of the
+  // total module area allows; rows stack upwards.
+  const double side = std::sqrt(static_cast<double>(TotalArea));
+  std::vector<int> row_of(static_cast<std::size_t>(N) + 1, 0);
+  int row = 0;
+  double used = 0;
+  for (int i = 1; i <= N; ++i) {
+    const int w = modules[static_cast<std::size_t>(i - 1)].width;
+    if (used > 0 && used + w > side) {
+      ++row;
+      used = 0;
+    }
+    row_of[static_cast<std::size_t>(i)] = row;
+    used += w;
+  }
+  std::vector<Edge_Type> relation;
+  relation.reserve(static_cast<std::size_t>(N) * static_cast<std::size_t>(N - 1) / 2);
+  for (int a = 1; a <= N; ++a)
+    for (int b = a + 1; b <= N; ++b)
+      relation.push_back(row_of[static_cast<std::size_t>(a)] == row_of[static_cast<std::size_t>(b)] ? H : V);
+  build_from_relation(relation);
+}
+
+void Clo_Red_Graph::Compute_Wire_Length() {
+  const int parent = modules_N;
+  const Module& root = modules[static_cast<std::size_t>(parent)];
+  std::int64_t total = 0;
+  for (const Net& net : network) {
+    if (net.empty()) continue;
+    int min_x = INT_MAX, max_x = INT_MIN, min_y = INT_MAX, max_y = INT_MIN;
+    for (const Pin_Ref& r : net) {
+      Module& m = modules[static_cast<std::size_t>(r.mod)];
+      Pin& p = m.pins[static_cast<std::size_t>(r.pin)];
+      if (r.mod == parent) {
+        // Pads keep their place on the outline, scaled to the current chip.
+        p.ax = root.width > 0 ? static_cast<int>(static_cast<std::int64_t>(p.x) * Width / root.width) : 0;
+        p.ay = root.height > 0 ? static_cast<int>(static_cast<std::int64_t>(p.y) * Height / root.height) : 0;
+      } else {
+        const Module_Info& mi = modules_info[static_cast<std::size_t>(r.mod)];
+        if (m.rotated) {
+          // A quarter turn anticlockwise: (x, y) -> (old height - y, x).
+          p.ax = mi.x + (m.width - p.y);
+          p.ay = mi.y + p.x;
+        } else {
+          p.ax = mi.x + p.x;
+          p.ay = mi.y + p.y;
+        }
+      }
+      min_x = std::min(min_x, p.ax);
+      max_x = std::max(max_x, p.ax);
+      min_y = std::min(min_y, p.ay);
+      max_y = std::max(max_y, p.ay);
+    }
+    total += static_cast<std::int64_t>(max_x) - min_x + (static_cast<std::int64_t>(max_y) - min_y);
+  }
+  Wire = total;
+}
+
+void Clo_Red_Graph::Compute_Cost(char mode, double alpha, double beta, std::int64_t& A, std::int64_t& W) {
+  const auto area = static_cast<double>(Area);
+  const auto wire = static_cast<double>(Wire);
+  switch (mode) {
+    case 'w':
+      Cost = alpha * area + beta * wire;
+      break;
+    case 's':
+      // A design without nets has no wire term to weigh.
+      Cost = alpha * (A > 0 ? area / static_cast<double>(A) : area) +
+             beta * (W > 0 ? wire / static_cast<double>(W) : 0.0);
+      break;
+    default:
+      Cost = area;
+      break;
+  }
+}
+
+void Clo_Red_Graph::permutate1() { permutate(); }
+void Clo_Red_Graph::permutate2() { permutate(); }
+void Clo_Red_Graph::permutate3() { permutate(); }

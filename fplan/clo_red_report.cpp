@@ -1,0 +1,64 @@
+#include <cstdlib>
+#include <iostream>
+
+#include "fplan/clo_red.h"
+
+namespace {
+const char* const kStars = "*******************************************";
+
+struct Pass {
+  const Graph* G;
+  const char* name;
+  char d;
+};
+}  // namespace
+
+void Clo_Red_Graph::Test() {
+  const Pass passes[] = {
+      {&h_clo_G, "h_clo_G", 'H'}, {&h_red_G, "h_red_G", 'H'}, {&v_clo_G, "v_clo_G", 'V'}, {&v_red_G, "v_red_G", 'V'}};
+  for (const Pass& pass : passes) {
+    const Graph& G = *pass.G;
+    for (edge e : G.all_edges()) {
+      const int s = G.label(G.source(e));
+      const int t = G.label(G.target(e));
+      const int length = G.label(e);
+      if (s != 0 && t != modules_N + 1 && !triangle_matrix.equal_type(s, t, pass.d)) {
+        std::cout << "type error of " << pass.name << " in clo_red!!!\n" << '<' << s + 1 << ", " << t + 1 << ">\n";
+        list_information();
+        std::exit(EXIT_ENGINE);
+      }
+      bool bad = false;
+      if (s == 0) {
+        bad = length != 0;
+      } else {
+        const Module& m = modules[static_cast<std::size_t>(s - 1)];
+        bad = length != (pass.d == 'H' ? m.width : m.height);
+      }
+      if (bad) {
+        std::cout << "Length Error of " << pass.name << " edge <" << s + 1 << ", " << t + 1 << ">!!!\n";
+        list_information();
+        std::exit(EXIT_ENGINE);
+      }
+    }
+  }
+}
+
+void Clo_Red_Graph::list_information() const { list_information(std::cout); }
+
+void Clo_Red_Graph::list_information(std::ostream& os) const {
+  os << kStars << '\n' << "transitive closure horizontal graph\n";
+  h_clo_G.write(os);
+  os << kStars << '\n' << "transitive reduction horizontal graph\n";
+  h_red_G.write(os);
+  os << kStars << '\n' << "transitive closure vertical graph\n";
+  v_clo_G.write(os);
+  os << kStars << '\n' << "transitive reduction vertical graph\n";
+  v_red_G.write(os);
+  os << kStars << '\n' << triangle_matrix;
+  os << kStars << '\n' << "Best Area=" << get_cost() << std::endl;
+}
+
+void print_message(const Graph& G, std::ostream& os) {
+  for (edge e : G.all_edges())
+    os << '<' << G.label(G.source(e)) << ", " << G.label(G.target(e)) << ", " << G.label(e) << ">\n";
+}

@@ -1,0 +1,132 @@
+// The design being floorplanned: modules with their sizes and pins, the net
+// table, and the figures of the current placement.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+/// Exit statuses of both programs, kept in one place.
+enum Exit_Status : int {
+  EXIT_USAGE = 0,      // usage text shown
+  EXIT_COMPLETED = 1,  // a run completed
+  EXIT_INPUT = 2,      // unreadable or malformed input, unusable parameters
+  EXIT_ENGINE = 3,     // the engine found its graphs or matrix inconsistent
+};
+
+/// One terminal of a module. (x, y) is relative to the module's lower-left
+/// corner as read; (ax, ay) is its position on the chip once placed.
+struct Pin {
+  int mod = 0;  // index of the owning entry of `modules`
+  int net = 0;  // 0: no net reaches the pin
+  int x = 0;
+  int y = 0;
+  int ax = 0;
+  int ay = 0;
+  Pin() = default;
+  Pin(int px, int py) : x(px), y(py) {}
+};
+using Pins = std::vector<Pin>;
+
+enum Module_Type { MT_Hard = 0, MT_Soft = 1, MT_Reclinear = 2, MT_Buffer = 3 };
+
+struct Module {
+  std::string name;  // at most 19 characters
+  int x = 0;         // smallest x of the outline as read
+  int y = 0;         // smallest y of the outline as read
+  int width = 0;
+  int height = 0;
+  std::int64_t area = 0;  // width * height, fixed when read
+  Pins pins;
+  Module_Type type = MT_Hard;
+  int id = 0;  // position in `modules`
+  bool rotated = false;  // turned a quarter turn from its outline as read
+};
+using Modules = std::vector<Module>;
+
+/// Placed rectangle of one module: lower-left (x, y), upper-right (rx, ry).
+struct Module_Info {
+  int x = 0;
+  int y = 0;
+  int rx = 0;
+  int ry = 0;
+  int width = 0;
+  int height = 0;
+  int degree = 0;  // number of pins of the module that lie on a net
+};
+using Modules_Info = std::vector<Module_Info>;
+
+/// A pin of a net: entry `mod` of `modules`, pin `pin` of that module.
+struct Pin_Ref {
+  int mod;
+  int pin;
+};
+using Net = std::vector<Pin_Ref>;
+using Nets = std::vector<Net>;
+
+class FloorPlan {
+ public:
+  FloorPlan() = default;
+
+  /// Reads the module file `file`; throws (through error) on a fatal error.
+  void read(const std::string& file);
+  /// Reads a module file from `in`; `file` names it in messages.
+  void read(std::istream& in, const std::string& file);
+
+  /// Lists every entry of `modules`, the parent record last.
+  void show_modules() const;
+
+  virtual void packing() {}
+
+  int size() const { return static_cast<int>(modules.size()) - 1; }
+  std::int64_t getTotalArea() const { return TotalArea; }
+  std::int64_t getArea() const { return Area; }
+  int getWidth() const { return Width; }
+  int getHeight() const { return Height; }
+  std::int64_t getDeadSpace() const { return DeadSpace; }
+  std::int64_t getWire() const { return Wire; }
+
+  const Modules& get_modules() const { return modules; }
+  const Modules_Info& get_modules_info() const { return modules_info; }
+  const Nets& get_network() const { return network; }
+  const std::map<std::string, int>& get_net_table() const { return net_table; }
+
+ protected:
+  /// Turns module number `index` (1-based) by a quarter turn.
+  void rotate_module(int index, int& new_width, int& new_height);
+
+  std::map<std::string, int> net_table;
+  Modules modules;
+  Modules_Info modules_info;
+  std::int64_t Area = 0;
+  int Width = 0;
+  int Height = 0;
+  std::int64_t TotalArea = 0;
+  std::int64_t DeadSpace = 0;
+  int modules_N = 0;
+
+  // Figures of the area-and-wire search.
+  Module root_module;  // copy of the parent record
+  Nets network;        // network[id - 1]: the pins of net id
+  std::int64_t Wire = 0;
+  double Cost = 0;
+  double Ratio = 0;
+
+ private:
+  class Reader;
+};
+
+/// A pseudo-random number in [0, 1) with three decimals, from rand().
+float rand_01();
+
+/// Writes `msg` with its first "%s" replaced by `msg2`, a line end, flushes
+/// standard output, and throws the int 1.
+[[noreturn]] void error(const std::string& msg, const std::string& msg2 = "");
+
+/// Removes the last character of a non-empty string and returns it.
+std::string& tail(std::string& str);
+
+/// The first name (in name order) whose id in M is `value`; "" when none.
+std::string query_map(const std::map<std::string, int>& M, int value);

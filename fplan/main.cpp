@@ -1,0 +1,3 @@
+#include "fplan/morvane.h"
+
+int main(int argc, char** argv) { return morvane_main(argc, argv); }

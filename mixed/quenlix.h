@@ -1,0 +1,46 @@
+// The area-and-wire floorplanner: sampling, hill climbing and annealing with
+// adaptive cooling, its command line and its result log.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fplan/clo_red.h"
+
+// Process-wide tuning values of the search.
+extern int hill_climb_stage;  // temperature steps of hill climbing
+extern float avg_ratio;       // sampled average rise / avg_ratio = estimate
+extern float lamda;           // cooling factor
+extern float alpha;           // area weight
+extern float beta;            // wire weight
+
+struct Quenlix_Options {
+  std::string filename;
+  char mode = 'a';
+  int times = 10;
+  int hill_climb_stage = 4;
+  float avg_ratio = 150;
+  long long target_cost_A = -1;
+  long long target_cost_W = -1;
+  float init_temp = 0.9f;
+  float term_temp = 0.3f;
+  float temp_scale = 0.9f;
+  float cvg_r = 0.98f;
+};
+
+double mean(const std::vector<double>& chain);
+/// Sample standard deviation (n - 1 in the divisor).
+double std_var(const std::vector<double>& chain);
+/// Reference area and wire length for cost mode 's'.
+void Normalize(Clo_Red_Graph& fp, std::int64_t& Area, std::int64_t& Wire);
+/// The sampling phase: average cost rise of a random walk; fp is left at the
+/// best placement met.
+float Random_Floorplanning(Clo_Red_Graph& fp, int times, std::int64_t& A, std::int64_t& W, char mode);
+void SA_Floorplanning(Clo_Red_Graph& fp, float P, float r, float Term_T, float conv_rate, int k, char mode);
+
+/// User processor time of the process so far, in seconds.
+double seconds();
+
+/// The whole program; returns the exit status.
+int quenlix_main(int argc, char** argv);
