@@ -7,16 +7,11 @@
 #include "fplan/fplan.h"
 #include "fplan/hv_matrix.h"
 
-/// State of one ordered pair during a pass: 0 unknown, 1 an edge of the
-/// reduction copy not yet found redundant (ed), 2 settled.
-struct record {
-  int type = 0;
-  edge ed;
-};
-
-/// trans_red_G must be an exact copy of trans_clo_G on entry. On return
-/// trans_clo_G is transitively closed over module pairs (pairs related anew
-/// leave another_trans_clo and move in hv_m) and trans_red_G is its
-/// transitive reduction plus the source and sink edges.
+/// Completes trans_clo_G (acyclic, every module on a source-to-sink path) to
+/// its transitive closure over module pairs: pairs related anew leave
+/// another_trans_clo and move in hv_m. trans_red_G (its content on entry is
+/// not read) becomes the transitive reduction of the completed closure plus
+/// its source and sink edges, with the nodes of the closure and its edges in
+/// closure order.
 void Trans_Closure_Reduction(Graph& trans_red_G, Graph& trans_clo_G, Hv_Matrix& hv_m,
                              Graph& another_trans_clo, char d, const std::vector<Module>& modules);

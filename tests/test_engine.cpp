@@ -1,1 +1,627 @@
+// Tests of the constraint-graph engine. Every state is judged by the
+// independent checker (checker.h), never by the engine's own Test; single
+// moves are driven through Engine_Access with a chosen edge.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
 #include "checker.h"
+#include "fplan/clo_red.h"
+#include "hv_matrix/top_sort.h"
+#include "hv_matrix/trans_closure_reduction.h"
+
+struct Engine_Access {
+  static Modules& modules(Clo_Red_Graph& fp) { return fp.modules; }
+  static Modules_Info& modules_info(Clo_Red_Graph& fp) { return fp.modules_info; }
+  static Hv_Matrix& matrix(Clo_Red_Graph& fp) { return fp.triangle_matrix; }
+  static Graph& h_clo(Clo_Red_Graph& fp) { return fp.h_clo_G; }
+  static Graph& v_clo(Clo_Red_Graph& fp) { return fp.v_clo_G; }
+  static Graph& h_red(Clo_Red_Graph& fp) { return fp.h_red_G; }
+  static Graph& v_red(Clo_Red_Graph& fp) { return fp.v_red_G; }
+  static void rotate(Clo_Red_Graph& fp, int label) { fp.rotate(label); }
+  /// Moves `chosen`, an edge of the reduction of direction d, into the
+  /// other direction.
+  static bool move(Clo_Red_Graph& fp, char d, edge chosen) {
+    return d == 'H' ? fp.move_pair(chosen, fp.h_clo_G, fp.h_red_G, fp.v_clo_G, fp.v_red_G, 'V')
+                    : fp.move_pair(chosen, fp.v_clo_G, fp.v_red_G, fp.h_clo_G, fp.h_red_G, 'H');
+  }
+  /// Reverses `chosen`, an edge of the reduction of direction d.
+  static bool reverse(Clo_Red_Graph& fp, char d, edge chosen) {
+    return d == 'H' ? fp.reverse_pair(chosen, fp.h_clo_G, fp.h_red_G, fp.v_clo_G, fp.v_red_G, 'H')
+                    : fp.reverse_pair(chosen, fp.v_clo_G, fp.v_red_G, fp.h_clo_G, fp.h_red_G, 'V');
+  }
+};
+
+namespace {
+
+using Edge_Seq = std::vector<std::tuple<int, int, int>>;  // (source, target, length)
+using Sizes = std::vector<std::pair<int, int>>;           // (width, height)
+using A = Engine_Access;
+
+Edge_Seq edge_seq(const Graph& G) {
+  Edge_Seq r;
+  for (edge e : G.all_edges()) r.emplace_back(G.label(G.source(e)), G.label(G.target(e)), G.label(e));
+  return r;
+}
+Edge_Seq sorted(Edge_Seq s) {
+  std::sort(s.begin(), s.end());
+  return s;
+}
+edge find_edge(const Graph& G, int s, int t) {
+  for (edge e : G.all_edges())
+    if (G.label(G.source(e)) == s && G.label(G.target(e)) == t) return e;
+  return edge();
+}
+
+void load(Clo_Red_Graph& fp, const Sizes& sizes) {
+  std::istringstream in(yal_of(sizes));
+  fp.read(in, "sizes.yal");
+}
+
+// Everything a snapshot must bring back.
+struct Engine_State {
+  std::array<Edge_Seq, 4> graphs;
+  Sizes sizes;
+  std::vector<int> types;  // matrix cells in row order
+  std::int64_t area = 0;
+  bool operator==(const Engine_State&) const = default;
+};
+
+Engine_State capture(const Clo_Red_Graph& fp) {
+  Engine_State s;
+  s.graphs = {edge_seq(fp.h_clo()), edge_seq(fp.v_clo()), edge_seq(fp.h_red()), edge_seq(fp.v_red())};
+  for (int k = 0; k < fp.size(); ++k) s.sizes.emplace_back(fp.get_modules()[k].width, fp.get_modules()[k].height);
+  for (int a = 1; a <= fp.size(); ++a)
+    for (int b = a + 1; b <= fp.size(); ++b) s.types.push_back(fp.matrix().get_edge_type(a, b));
+  s.area = fp.getArea();
+  return s;
+}
+
+void seed_all(unsigned seed) {
+  std::srand(seed);
+  graph::Graph::seed_random(seed);
+}
+
+std::string examples(const char* file) { return std::string(FPLAN_EXAMPLES_DIR) + "/" + file; }
+
+// ---------------------------------------------------------------------------
+// Seeded random walks, every state checked.
+
+struct Walk {
+  const char* name;
+  Sizes sizes;       // used when path is empty
+  std::string path;  // a module file
+  bool optional;     // skip when the file is absent
+  int runs;
+  int moves;  // per run
+};
+
+void PrintTo(const Walk& w, std::ostream* os) { *os << w.name; }
+
+class EngineWalk : public ::testing::TestWithParam<Walk> {};
+
+// Moves until `moves` have been made; every so often a snapshot is taken and
+// restored some moves later, after passing through an assigned copy.
+TEST_P(EngineWalk, EveryMoveKeepsInvariantsAndRecoverRestores) {
+  const Walk& w = GetParam();
+  if (!w.path.empty() && w.optional && !std::filesystem::exists(w.path)) GTEST_SKIP() << w.path << " not present";
+  for (int run = 0; run < w.runs; ++run) {
+    const unsigned seed = 1000u * static_cast<unsigned>(run) + 17u;
+    SCOPED_TRACE(std::string(w.name) + " seed " + std::to_string(seed));
+    seed_all(seed);
+    std::mt19937 pick(seed);
+
+    Clo_Red_Graph fp;
+    if (w.path.empty())
+      load(fp, w.sizes);
+    else
+      fp.read(w.path);
+    fp.init();
+    ASSERT_TRUE(check_engine(fp)) << "after init";
+    fp.packing();
+    ASSERT_TRUE(check_packing(fp)) << "after init";
+    // All modules in one row.
+    int sum_w = 0, max_h = 0;
+    for (int k = 0; k < fp.size(); ++k) {
+      sum_w += fp.get_modules()[k].width;
+      max_h = std::max(max_h, fp.get_modules()[k].height);
+    }
+    ASSERT_EQ(fp.getWidth(), sum_w);
+    ASSERT_EQ(fp.getHeight(), max_h);
+
+    Solution latest, older;
+    Engine_State older_state;
+    int restore_at = -1;
+    for (int i = 0; i < w.moves; ++i) {
+      if (restore_at < 0 && pick() % 16 == 0) {
+        fp.get_solution(latest);
+        older = latest;
+        older_state = capture(fp);
+        restore_at = i + static_cast<int>(pick() % 40);
+      }
+      fp.permutate();
+      const auto moved = check_engine(fp);
+      ASSERT_TRUE(moved) << "after move " << i;
+      fp.packing();
+      ASSERT_TRUE(check_packing(fp)) << "after move " << i;
+      if (i == restore_at) {
+        fp.get_solution(latest);  // overwritten; `older` must not share with it
+        fp.recover(older);
+        ASSERT_TRUE(capture(fp) == older_state) << "recover after move " << i;
+        ASSERT_TRUE(check_engine(fp)) << "recover after move " << i;
+        fp.packing();
+        ASSERT_TRUE(check_packing(fp)) << "recover after move " << i;
+        ASSERT_EQ(fp.getArea(), older_state.area);
+        restore_at = -1;
+      }
+    }
+  }
+}
+
+// 25,300 moves in all.
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, EngineWalk,
+    ::testing::Values(Walk{"N1", {{4, 2}}, "", false, 4, 500}, Walk{"N2", {{4, 2}, {3, 3}}, "", false, 5, 600},
+                      Walk{"N3", {{4, 2}, {5, 3}, {6, 1}}, "", false, 5, 800},
+                      Walk{"tiny", {}, examples("tiny.yal"), false, 4, 1000},
+                      Walk{"small", {}, examples("small.yal"), false, 4, 1000},
+                      Walk{"gen30", {}, examples("gen30.yal"), false, 3, 2000},
+                      Walk{"ami33", {}, std::string(FPLAN_BENCHMARK_DIR) + "/mcnc/ami33.yal", true, 2, 2000}),
+    [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
+
+TEST(EngineRun, SameSeedSameRun) {
+  Engine_State end[2];
+  for (Engine_State& s : end) {
+    seed_all(4242);
+    Clo_Red_Graph fp;
+    fp.read(examples("small.yal"));
+    fp.init();
+    for (int i = 0; i < 300; ++i) fp.permutate();
+    fp.packing();
+    s = capture(fp);
+  }
+  EXPECT_TRUE(end[0] == end[1]);
+}
+
+struct Fault {
+  const char* name;
+  void (*apply)(Clo_Red_Graph&);
+  bool packing;        // judged by check_packing instead of check_engine
+  const char* reason;  // part of the checker's message
+};
+
+void add(Graph& G, int s, int t, int len) { G.new_edge(G.node_at(s), G.node_at(t), len); }
+void del(Graph& G, int s, int t) { G.del_edge(find_edge(G, s, t)); }
+
+// The checker itself: each planted fault in the one-row placement of 4x2,
+// 5x3, 6x1 is found and named.
+TEST(Checker, FindsPlantedFaults) {
+  const Fault cases[] = {
+      {"redundant reduction edge", [](Clo_Red_Graph& fp) { add(A::h_red(fp), 1, 3, 4); }, false,
+       "h_red_G holds edge <1, 3>"},
+      {"missing reduction edge",
+       [](Clo_Red_Graph& fp) {
+         del(A::h_red(fp), 2, 3);
+         add(A::h_red(fp), 2, 4, 5);
+         add(A::h_red(fp), 0, 3, 0);
+       },
+       false, "h_red_G lacks edge <2, 3>"},
+      {"closure not closed", [](Clo_Red_Graph& fp) { del(A::h_clo(fp), 1, 3); }, false, "1 reaches 3"},
+      {"cycle", [](Clo_Red_Graph& fp) { add(A::h_clo(fp), 3, 1, 6); }, false, "cycle"},
+      {"pair related twice", [](Clo_Red_Graph& fp) { add(A::v_clo(fp), 1, 2, 2); }, false, "related by 2"},
+      {"parallel edges", [](Clo_Red_Graph& fp) { add(A::h_clo(fp), 1, 2, 4); }, false, "parallel edges <1, 2>"},
+      {"needless source edge", [](Clo_Red_Graph& fp) { add(A::h_red(fp), 0, 2, 0); }, false,
+       "module 2 has module predecessor but an edge from the source node"},
+      {"missing sink edge", [](Clo_Red_Graph& fp) { del(A::v_red(fp), 1, 4); }, false,
+       "module 1 has no module successor but no edge to the sink node"},
+      {"length", [](Clo_Red_Graph& fp) { A::modules(fp)[1].width = 9; }, false, "edge <2, 3> has length 5"},
+      {"matrix type", [](Clo_Red_Graph& fp) { A::matrix(fp).set_edge_type(1, 2, V); }, false, "cell (1, 2)"},
+      {"matrix edge", [](Clo_Red_Graph& fp) { A::matrix(fp).set_edge(1, 2, find_edge(fp.h_clo(), 1, 3)); }, false,
+       "cell (1, 2) of type H names edge <1, 3>"},
+      {"stale width", [](Clo_Red_Graph& fp) { A::rotate(fp, 1); }, true, "Width x Height 15 x 3"},
+      {"stale rectangle", [](Clo_Red_Graph& fp) { A::modules_info(fp)[2].rx += 1; }, true, "modules_info of module 3"},
+      {"overlap",
+       [](Clo_Red_Graph& fp) {
+         for (Graph* G : {&A::h_clo(fp), &A::h_red(fp)}) {
+           del(*G, 1, 2);
+           add(*G, 0, 2, 0);
+         }
+         add(A::h_red(fp), 1, 3, 4);
+         fp.packing();
+       },
+       true, "overlap"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clo_Red_Graph fp;
+    load(fp, {{4, 2}, {5, 3}, {6, 1}});
+    fp.init();
+    fp.packing();
+    ASSERT_TRUE(check_engine(fp));
+    ASSERT_TRUE(check_packing(fp));
+    c.apply(fp);
+    const ::testing::AssertionResult r = c.packing ? check_packing(fp) : check_engine(fp);
+    EXPECT_FALSE(r);
+    EXPECT_NE(std::string(r.message()).find(c.reason), std::string::npos) << r.message();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Construction and packing.
+
+struct Init_Case {
+  Sizes sizes;
+  Edge_Seq h_red, h_clo, vert;  // both vertical graphs are equal
+  int width, height;
+};
+
+TEST(EngineInit, BuildsOneRowInFileOrder) {
+  const Init_Case cases[] = {
+      {{{4, 2}}, {{0, 1, 0}, {1, 2, 4}}, {{0, 1, 0}, {1, 2, 4}}, {{0, 1, 0}, {1, 2, 2}}, 4, 2},
+      {{{4, 2}, {5, 3}, {6, 1}},
+       {{0, 1, 0}, {1, 2, 4}, {2, 3, 5}, {3, 4, 6}},
+       {{0, 1, 0}, {1, 2, 4}, {1, 3, 4}, {2, 3, 5}, {3, 4, 6}},
+       {{0, 1, 0}, {1, 4, 2}, {0, 2, 0}, {2, 4, 3}, {0, 3, 0}, {3, 4, 1}},
+       15, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sizes.size());
+    Clo_Red_Graph fp;
+    load(fp, c.sizes);
+    fp.init();
+    EXPECT_EQ(edge_seq(fp.h_red()), c.h_red);
+    EXPECT_EQ(edge_seq(fp.h_clo()), c.h_clo);
+    EXPECT_EQ(edge_seq(fp.v_red()), c.vert);
+    EXPECT_EQ(edge_seq(fp.v_clo()), c.vert);
+    Hv_Matrix m = fp.matrix();
+    for (int a = 1; a <= fp.size(); ++a)
+      for (int b = a + 1; b <= fp.size(); ++b) {
+        EXPECT_EQ(m.get_edge_type(a, b), H);
+        EXPECT_EQ(m.get_edge(a, b), find_edge(fp.h_clo(), a, b));
+      }
+    EXPECT_TRUE(check_engine(fp));
+    fp.packing();
+    EXPECT_EQ(fp.getWidth(), c.width);
+    EXPECT_EQ(fp.getHeight(), c.height);
+    EXPECT_EQ(fp.getArea(), std::int64_t{c.width} * c.height);
+    EXPECT_TRUE(check_packing(fp));
+  }
+}
+
+std::string dump(const Graph& G) {
+  std::ostringstream os;
+  G.write(os);
+  return os.str();
+}
+
+struct Zero_Case {
+  Sizes sizes;
+  bool horizontal;  // which extent is zero first
+};
+
+// A zero chip width or height ends the run with the message and the graph.
+TEST(EnginePacking, ZeroExtentEndsRun) {
+  const Zero_Case cases[] = {{{}, true}, {{{0, 5}}, true}, {{{3, 0}, {4, 0}}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sizes.size());
+    Clo_Red_Graph fp;
+    load(fp, c.sizes);
+    fp.init();
+    if (c.sizes.empty()) {
+      EXPECT_EQ(edge_seq(fp.h_red()), (Edge_Seq{{0, 1, 0}}));
+      EXPECT_EQ(edge_seq(fp.h_clo()), (Edge_Seq{{0, 1, 0}}));
+      EXPECT_EQ(fp.v_red().number_of_edges() + fp.v_clo().number_of_edges(), 0);
+    }
+    const Child_Result r = run_in_child([&] { fp.packing(); });
+    EXPECT_FALSE(r.returned);
+    EXPECT_EQ(r.status, 3);
+    const std::string want = c.horizontal
+                                 ? "Error in packing for horizontal graph in clo_red\n" + dump(fp.h_red()) + "\n"
+                                 : "Error in packing for vertical graph in clo_red\n" + dump(fp.v_red()) + "\n";
+    EXPECT_EQ(r.out, want);
+  }
+}
+
+TEST(TopologicSort, NumbersByFinishingOrder) {
+  struct Case {
+    std::vector<std::pair<int, int>> edges;
+    std::vector<int> want;
+  };
+  const Case cases[] = {
+      {{{0, 2}, {0, 1}, {1, 2}}, {1, 2, 3}},
+      {{{0, 2}, {2, 1}}, {1, 3, 2}},
+      {{{1, 0}}, {3, 2, 1}},  // each unvisited node starts a new search
+  };
+  for (const auto& c : cases) {
+    Graph G;
+    for (int i = 0; i < 3; ++i) G.new_node(i);
+    for (const auto& [s, t] : c.edges) G.new_edge(G.node_at(s), G.node_at(t), 0);
+    graph::node_array<int> top_ord(G, 0);
+    Topologic_Sort(G, top_ord);
+    std::vector<int> got;
+    for (int i = 0; i < 3; ++i) got.push_back(top_ord[G.node_at(i)]);
+    EXPECT_EQ(got, c.want);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Closure completion and reduction.
+
+// A closure graph over modules 1..N holding `pairs`, with the source and
+// sink edges the attachment rule demands.
+Graph closure_of(int N, const std::vector<std::pair<int, int>>& pairs, char d, const Modules& modules) {
+  Graph G;
+  for (int i = 0; i <= N + 1; ++i) G.new_node(i);
+  auto len = [&](int k) { return d == 'H' ? modules[k - 1].width : modules[k - 1].height; };
+  for (int k = 1; k <= N; ++k)
+    if (std::none_of(pairs.begin(), pairs.end(), [k](auto p) { return p.second == k; })) G.new_edge(G.node_at(0), G.node_at(k), 0);
+  for (const auto& [a, b] : pairs) G.new_edge(G.node_at(a), G.node_at(b), len(a));
+  for (int k = 1; k <= N; ++k)
+    if (std::none_of(pairs.begin(), pairs.end(), [k](auto p) { return p.first == k; }))
+      G.new_edge(G.node_at(k), G.node_at(N + 1), len(k));
+  return G;
+}
+
+std::vector<std::pair<int, int>> module_pairs(const Graph& G) {
+  std::vector<std::pair<int, int>> r;
+  const int sink = G.number_of_nodes() - 1;
+  for (edge e : G.all_edges()) {
+    const int s = G.label(G.source(e)), t = G.label(G.target(e));
+    if (s != 0 && t != sink) r.emplace_back(s, t);
+  }
+  std::sort(r.begin(), r.end());
+  return r;
+}
+
+struct Closure_Case {
+  const char* name;
+  int N;
+  std::vector<std::pair<int, int>> h_pairs, v_pairs;  // before
+  std::vector<std::pair<int, int>> h_clo_after, h_red_after;
+};
+
+TEST(TransClosureReduction, CompletesClosureAndReducesCopy) {
+  const Closure_Case cases[] = {
+      {"already closed", 3, {{1, 2}, {2, 3}, {1, 3}}, {}, {{1, 2}, {1, 3}, {2, 3}}, {{1, 2}, {2, 3}}},
+      {"p->q->r gains p->r", 3, {{1, 2}, {2, 3}}, {{1, 3}}, {{1, 2}, {1, 3}, {2, 3}}, {{1, 2}, {2, 3}}},
+      {"r->q->p gains r->p", 3, {{3, 2}, {2, 1}}, {{3, 1}}, {{2, 1}, {3, 1}, {3, 2}}, {{2, 1}, {3, 2}}},
+      {"chain completes",
+       4,
+       {{1, 2}, {2, 3}, {3, 4}},
+       {{1, 3}, {1, 4}, {2, 4}},
+       {{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}},
+       {{1, 2}, {2, 3}, {3, 4}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clo_Red_Graph fp;
+    Sizes sizes = {{4, 2}, {5, 3}, {6, 1}, {7, 4}};
+    sizes.resize(static_cast<std::size_t>(c.N));
+    load(fp, sizes);
+    fp.init();
+    Modules& mods = A::modules(fp);
+    Graph& hc = A::h_clo(fp);
+    Graph& vc = A::v_clo(fp);
+    hc = closure_of(c.N, c.h_pairs, 'H', mods);
+    vc = closure_of(c.N, c.v_pairs, 'V', mods);
+    Hv_Matrix& m = A::matrix(fp);
+    for (const auto& [a, b] : c.h_pairs) {
+      m.set_edge(a, b, find_edge(hc, a, b));
+      m.set_edge_type(a, b, 'H');
+    }
+    for (const auto& [a, b] : c.v_pairs) {
+      m.set_edge(a, b, find_edge(vc, a, b));
+      m.set_edge_type(a, b, 'V');
+    }
+    const Edge_Seq h_before = edge_seq(hc);
+    const Edge_Seq v_before = edge_seq(vc);
+
+    A::h_red(fp) = hc;
+    Trans_Closure_Reduction(A::h_red(fp), hc, m, vc, 'H', mods);
+    EXPECT_EQ(module_pairs(hc), c.h_clo_after);
+    EXPECT_EQ(module_pairs(A::h_red(fp)), c.h_red_after);
+    if (c.v_pairs.empty()) {
+      EXPECT_EQ(edge_seq(hc), h_before);
+      EXPECT_EQ(edge_seq(vc), v_before);
+    }
+    for (const auto& [a, b] : c.h_clo_after) {
+      EXPECT_EQ(m.get_edge_type(a, b), a < b ? H : h) << a << "," << b;
+      EXPECT_EQ(m.get_edge(a, b), find_edge(hc, a, b)) << a << "," << b;
+    }
+    // The other direction, as the moves do it; then the whole state holds.
+    A::v_red(fp) = vc;
+    Trans_Closure_Reduction(A::v_red(fp), vc, m, hc, 'V', mods);
+    EXPECT_TRUE(check_engine(fp));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Single moves on two modules, applied in sequence.
+
+struct Step {
+  const char* name;
+  char kind;  // 'R' reverse, 'M' move
+  char d;     // direction of the reduction the edge is taken from
+  int s, t;   // the chosen reduction edge
+  bool made;
+  Edge_Seq hor, vert;  // both graphs of a direction, sorted
+  Edge_Type cell;      // of the pair (1, 2)
+};
+
+TEST(EngineMoves, ReverseAndMoveTwoModules) {
+  const Edge_Seq row = {{0, 1, 0}, {1, 2, 4}, {2, 3, 5}};
+  const Edge_Seq apart_v = {{0, 1, 0}, {0, 2, 0}, {1, 3, 2}, {2, 3, 3}};
+  const Edge_Seq apart_h = {{0, 1, 0}, {0, 2, 0}, {1, 3, 4}, {2, 3, 5}};
+  const Step steps[] = {
+      {"source edge rejected", 'R', 'H', 0, 1, false, row, apart_v, H},
+      {"sink edge rejected", 'M', 'H', 2, 3, false, row, apart_v, H},
+      {"reverse 1->2", 'R', 'H', 1, 2, true, {{0, 2, 0}, {1, 3, 4}, {2, 1, 5}}, apart_v, h},
+      {"move 2->1 below", 'M', 'H', 2, 1, true, apart_h, {{0, 2, 0}, {1, 3, 2}, {2, 1, 3}}, v},
+      {"reverse 2->1 vertically", 'R', 'V', 2, 1, true, apart_h, {{0, 1, 0}, {1, 2, 2}, {2, 3, 3}}, V},
+      {"move 1->2 back to the row", 'M', 'V', 1, 2, true, row, apart_v, H},
+  };
+  Clo_Red_Graph fp;
+  load(fp, {{4, 2}, {5, 3}});
+  fp.init();
+  for (const auto& st : steps) {
+    SCOPED_TRACE(st.name);
+    const Graph& red = st.d == 'H' ? fp.h_red() : fp.v_red();
+    const edge chosen = find_edge(red, st.s, st.t);
+    ASSERT_TRUE(chosen.valid());
+    const edge cell_before = A::matrix(fp).get_edge(1, 2);
+    const bool made = st.kind == 'R' ? A::reverse(fp, st.d, chosen) : A::move(fp, st.d, chosen);
+    EXPECT_EQ(made, st.made);
+    EXPECT_EQ(sorted(edge_seq(fp.h_clo())), st.hor);
+    EXPECT_EQ(sorted(edge_seq(fp.h_red())), st.hor);
+    EXPECT_EQ(sorted(edge_seq(fp.v_clo())), st.vert);
+    EXPECT_EQ(sorted(edge_seq(fp.v_red())), st.vert);
+    EXPECT_EQ(A::matrix(fp).get_edge_type(1, 2), st.cell);
+    if (st.kind == 'R') {
+      EXPECT_EQ(A::matrix(fp).get_edge(1, 2), cell_before);  // reversed in place
+    }
+    EXPECT_TRUE(check_engine(fp));
+  }
+}
+
+TEST(EngineMoves, RotateTwiceRestores) {
+  seed_all(99);
+  Clo_Red_Graph fp;
+  fp.read(examples("tiny.yal"));
+  fp.init();
+  for (int i = 0; i < 20; ++i) fp.permutate();
+  fp.packing();
+  for (int k = 1; k <= fp.size(); ++k) {
+    SCOPED_TRACE(k);
+    const Engine_State before = capture(fp);
+    const Module m = fp.get_modules()[k - 1];
+    A::rotate(fp, k);
+    EXPECT_EQ(fp.get_modules()[k - 1].width, m.height);
+    EXPECT_EQ(fp.get_modules()[k - 1].height, m.width);
+    EXPECT_EQ(fp.get_modules()[k - 1].area, m.area);
+    EXPECT_TRUE(check_engine(fp));
+    if (m.width == m.height) {
+      EXPECT_TRUE(capture(fp) == before);
+    }
+    A::rotate(fp, k);
+    EXPECT_TRUE(capture(fp) == before);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The engine's own check and report.
+
+TEST(EngineTest, SilentOnConsistentStates) {
+  for (int moves : {0, 200}) {
+    seed_all(7);
+    Clo_Red_Graph fp;
+    fp.read(examples("small.yal"));
+    fp.init();
+    for (int i = 0; i < moves; ++i) fp.permutate();
+    const Child_Result r = run_in_child([&] { fp.Test(); });
+    EXPECT_TRUE(r.returned) << moves;
+    EXPECT_EQ(r.out, "") << moves;
+  }
+}
+
+struct Corruption {
+  const char* first_lines;
+  void (*apply)(Clo_Red_Graph&);
+};
+
+// Three modules 4x2, 5x3, 6x1 in one row; the first violation in pass order
+// (h_clo, h_red, v_clo, v_red; type before length) is reported, then the
+// whole report, and the process ends.
+TEST(EngineTest, ReportsFirstViolationAndEnds) {
+  const Corruption cases[] = {
+      {"Length Error of h_clo_G edge <2, 3>!!!\n", [](Clo_Red_Graph& fp) { A::modules(fp)[0].width = 9; }},
+      {"Length Error of h_red_G edge <1, 2>!!!\n",
+       [](Clo_Red_Graph& fp) { A::h_red(fp).label(find_edge(fp.h_red(), 0, 1)) = 7; }},
+      {"type error of h_clo_G in clo_red!!!\n<2, 3>\n",
+       [](Clo_Red_Graph& fp) {
+         A::h_clo(fp).label(find_edge(fp.h_clo(), 1, 2)) = 99;
+         A::matrix(fp).set_edge_type(1, 2, V);
+       }},
+      {"Length Error of v_clo_G edge <4, 5>!!!\n", [](Clo_Red_Graph& fp) { A::modules(fp)[2].height = 5; }},
+      {"Length Error of v_red_G edge <1, 3>!!!\n",
+       [](Clo_Red_Graph& fp) { A::v_red(fp).label(find_edge(fp.v_red(), 0, 2)) = 3; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first_lines);
+    Clo_Red_Graph fp;
+    load(fp, {{4, 2}, {5, 3}, {6, 1}});
+    fp.init();
+    fp.packing();
+    c.apply(fp);
+    std::ostringstream report;
+    fp.list_information(report);
+    const Child_Result r = run_in_child([&] { fp.Test(); });
+    EXPECT_FALSE(r.returned);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, c.first_lines + report.str());
+  }
+}
+
+std::vector<std::string> lines_of(const std::string& s) {
+  std::vector<std::string> r;
+  std::istringstream in(s);
+  for (std::string l; std::getline(in, l);) r.push_back(l);
+  return r;
+}
+
+TEST(EngineReport, ListInformationLayout) {
+  const std::string stars(43, '*');
+  for (const char* file : {"tiny.yal", "gen30.yal"}) {
+    SCOPED_TRACE(file);
+    seed_all(3);
+    Clo_Red_Graph fp;
+    fp.read(examples(file));
+    fp.init();
+    for (int i = 0; i < 50; ++i) fp.permutate();
+    fp.packing();
+    std::ostringstream os;
+    fp.list_information(os);
+    ASSERT_EQ(os.str().back(), '\n');
+    const std::vector<std::string> L = lines_of(os.str());
+    const int N = fp.size();
+    std::size_t at = 0;
+    auto next = [&]() -> std::string { return at < L.size() ? L[at++] : std::string("<end of report>"); };
+    const std::pair<const char*, const Graph*> sections[] = {
+        {"transitive closure horizontal graph", &fp.h_clo()},
+        {"transitive reduction horizontal graph", &fp.h_red()},
+        {"transitive closure vertical graph", &fp.v_clo()},
+        {"transitive reduction vertical graph", &fp.v_red()},
+    };
+    for (const auto& [title, G] : sections) {
+      EXPECT_EQ(next(), stars);
+      EXPECT_EQ(next(), title);
+      EXPECT_EQ(next(), "LEDA.GRAPH");
+      next();
+      next();  // label type names
+      EXPECT_EQ(next(), std::to_string(N + 2));
+      for (int k = 0; k < N + 2; ++k) EXPECT_EQ(next(), "|{" + std::to_string(k) + "}|");
+      EXPECT_EQ(next(), std::to_string(G->number_of_edges()));
+      for (int k = 0; k < G->number_of_edges(); ++k) next();
+    }
+    EXPECT_EQ(next(), stars);
+    for (int a = 1; a <= N; ++a)
+      for (int b = a + 1; b <= N; ++b)
+        EXPECT_EQ(next(), "<" + std::to_string(a + 1) + ", " + std::to_string(b + 1) +
+                              ">=" + std::to_string(fp.matrix().get_edge_type(a, b)));
+    EXPECT_EQ(next(), stars);
+    EXPECT_EQ(next(), "Best Area=" + std::to_string(fp.getArea()));
+    EXPECT_EQ(at, L.size());
+    EXPECT_EQ(std::count(L.begin(), L.end(), stars), 6);
+  }
+}
+
+}  // namespace
