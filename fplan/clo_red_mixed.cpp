@@ -88,21 +88,26 @@ void Clo_Red_Graph::Compute_Wire_Length() {
     for (const Pin_Ref& r : net) {
       Module& m = modules[static_cast<std::size_t>(r.mod)];
       Pin& p = m.pins[static_cast<std::size_t>(r.pin)];
+      std::int64_t ax;
+      std::int64_t ay;
       if (r.mod == parent) {
         // Pads keep their place on the outline, scaled to the current chip.
-        p.ax = root.width > 0 ? static_cast<int>(static_cast<std::int64_t>(p.x) * Width / root.width) : 0;
-        p.ay = root.height > 0 ? static_cast<int>(static_cast<std::int64_t>(p.y) * Height / root.height) : 0;
+        ax = root.width > 0 ? static_cast<std::int64_t>(p.x) * Width / root.width : 0;
+        ay = root.height > 0 ? static_cast<std::int64_t>(p.y) * Height / root.height : 0;
       } else {
         const Module_Info& mi = modules_info[static_cast<std::size_t>(r.mod)];
         if (m.rotated) {
           // A quarter turn anticlockwise: (x, y) -> (old height - y, x).
-          p.ax = mi.x + (m.width - p.y);
-          p.ay = mi.y + p.x;
+          ax = std::int64_t{mi.x} + m.width - p.y;
+          ay = std::int64_t{mi.y} + p.x;
         } else {
-          p.ax = mi.x + p.x;
-          p.ay = mi.y + p.y;
+          ax = std::int64_t{mi.x} + p.x;
+          ay = std::int64_t{mi.y} + p.y;
         }
       }
+      // Pins may lie outside their module; keep far-off ones within int.
+      p.ax = static_cast<int>(std::clamp<std::int64_t>(ax, INT_MIN, INT_MAX));
+      p.ay = static_cast<int>(std::clamp<std::int64_t>(ay, INT_MIN, INT_MAX));
       min_x = std::min(min_x, p.ax);
       max_x = std::max(max_x, p.ax);
       min_y = std::min(min_y, p.ay);

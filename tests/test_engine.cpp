@@ -150,8 +150,7 @@ TEST_P(EngineWalk, EveryMoveKeepsInvariantsAndRecoverRestores) {
         restore_at = i + static_cast<int>(pick() % 40);
       }
       fp.permutate();
-      const auto moved = check_engine(fp);
-      ASSERT_TRUE(moved) << "after move " << i;
+      ASSERT_TRUE(check_engine(fp)) << "after move " << i;
       fp.packing();
       ASSERT_TRUE(check_packing(fp)) << "after move " << i;
       if (i == restore_at) {
