@@ -79,6 +79,19 @@ class Clo_Red_Graph : public FloorPlan {
   void build_from_relation(const std::vector<Edge_Type>& relation_of_pair);
   void rotate();
   void rotate(int node_label);
+  /// Exchanges the places of modules i and j: each takes over the other's
+  /// relations to every other module.
+  void interchange(int i, int j);
+  /// One move of the area-and-wire search: rotation, interchange, edge move
+  /// or reversal, drawn with the given weights.
+  void mixed_move(const int (&weights)[4]);
+  /// As mixed_move, but on the modules and edges of a longest (critical)
+  /// path of a reduction graph drawn at random, where a move can shorten
+  /// the chip.
+  void critical_move(const int (&weights)[4]);
+  /// The module-to-module edges of one longest source-to-sink path of G,
+  /// ties broken at random.
+  void critical_path(const Graph& G, std::vector<edge>& path) const;
   int move_edge(Graph& trans_closure_G_from, Graph& trans_reduction_G_from, Graph& trans_closure_G_to,
                 Graph& trans_reduction_G_to, char d);
   int reverse_edge(Graph& trans_closure_G, Graph& trans_reduction_G, Graph& another_trans_closure,

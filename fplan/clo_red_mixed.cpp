@@ -136,6 +136,138 @@ void Clo_Red_Graph::Compute_Cost(char mode, double alpha, double beta, std::int6
   }
 }
 
-void Clo_Red_Graph::permutate1() { permutate(); }
-void Clo_Red_Graph::permutate2() { permutate(); }
-void Clo_Red_Graph::permutate3() { permutate(); }
+void Clo_Red_Graph::interchange(int i, int j) {
+  const int N = modules_N;
+  // The relation of a pair after the exchange is that of the pair of the
+  // exchanged labels, in the same orientation.
+  auto swapped = [i, j](int k) { return k == i ? j : (k == j ? i : k); };
+  thread_local std::vector<Edge_Type> relation;
+  relation.clear();
+  for (int a = 1; a <= N; ++a) {
+    for (int b = a + 1; b <= N; ++b) {
+      const int pa = swapped(a);
+      const int pb = swapped(b);
+      const Edge_Type old = triangle_matrix.get_edge_type(pa, pb);
+      const bool horizontal = old == H || old == h;
+      const bool lower_first = old == H || old == V;
+      const bool a_first = (pa < pb) == lower_first;
+      relation.push_back(horizontal ? (a_first ? H : h) : (a_first ? V : v));
+    }
+  }
+  build_from_relation(relation);
+}
+
+void Clo_Red_Graph::mixed_move(const int (&weights)[4]) {
+  const int total = weights[0] + weights[1] + weights[2] + weights[3];
+  for (;;) {
+    int c = std::rand() % total;
+    int kind = 0;
+    while (c >= weights[kind]) c -= weights[kind++];
+    switch (kind) {
+      case 0:
+        rotate();
+        return;
+      case 1:
+        if (modules_N >= 2) {
+          const int a = std::rand() % modules_N + 1;
+          const int b = std::rand() % (modules_N - 1) + 1;
+          interchange(a, b >= a ? b + 1 : b);
+          return;
+        }
+        break;
+      case 2:
+        if (std::rand() % 2 == 0 ? move_edge(h_clo_G, h_red_G, v_clo_G, v_red_G, 'V')
+                                 : move_edge(v_clo_G, v_red_G, h_clo_G, h_red_G, 'H'))
+          return;
+        break;
+      default:
+        if (std::rand() % 2 == 0 ? reverse_edge(h_clo_G, h_red_G, v_clo_G, v_red_G, 'H')
+                                 : reverse_edge(v_clo_G, v_red_G, h_clo_G, h_red_G, 'V'))
+          return;
+        break;
+    }
+  }
+}
+
+void Clo_Red_Graph::critical_path(const Graph& G, std::vector<edge>& path) const {
+  thread_local std::vector<int> dist;
+  thread_local std::vector<edge> tight;
+  path.clear();
+  Acyclic_Longest_Path(G, dist);
+  const node source = G.first_node();
+  const node sink = G.last_node();
+  node v = sink;
+  while (v != source) {
+    tight.clear();
+    for (edge e = G.first_in_edge(v); e.valid(); e = G.next_in_edge(e))
+      if (dist[static_cast<std::size_t>(G.source(e).id)] + G.label(e) == dist[static_cast<std::size_t>(v.id)])
+        tight.push_back(e);
+    if (tight.empty()) break;
+    const edge e = tight[static_cast<std::size_t>(std::rand()) % tight.size()];
+    if (v != sink && G.source(e) != source) path.push_back(e);
+    v = G.source(e);
+  }
+}
+
+void Clo_Red_Graph::critical_move(const int (&weights)[4]) {
+  thread_local std::vector<edge> path;
+  const bool horizontal = std::rand() % 2 == 0;
+  Graph& red = horizontal ? h_red_G : v_red_G;
+  critical_path(red, path);
+  if (path.empty()) {
+    mixed_move(weights);
+    return;
+  }
+  const edge e = path[static_cast<std::size_t>(std::rand()) % path.size()];
+  const int total = weights[0] + weights[1] + weights[2] + weights[3];
+  int c = std::rand() % total;
+  int kind = 0;
+  while (c >= weights[kind]) c -= weights[kind++];
+  // A module of the path: either end of the chosen edge.
+  const int module = red.label(std::rand() % 2 == 0 ? red.source(e) : red.target(e));
+  switch (kind) {
+    case 0:
+      rotate(module);
+      return;
+    case 1: {
+      const int other = std::rand() % (modules_N - 1) + 1;
+      interchange(module, other >= module ? other + 1 : other);
+      return;
+    }
+    case 2:
+      if (horizontal)
+        move_pair(e, h_clo_G, h_red_G, v_clo_G, v_red_G, 'V');
+      else
+        move_pair(e, v_clo_G, v_red_G, h_clo_G, h_red_G, 'H');
+      return;
+    default:
+      if (horizontal)
+        reverse_pair(e, h_clo_G, h_red_G, v_clo_G, v_red_G, 'H');
+      else
+        reverse_pair(e, v_clo_G, v_red_G, h_clo_G, h_red_G, 'V');
+      return;
+  }
+}
+
+namespace {
+// Weights of rotation, interchange, edge move and edge reversal.
+constexpr int kSamplingMoves[4] = {1, 1, 1, 1};
+constexpr int kHighTemperatureMoves[4] = {1, 1, 1, 1};
+constexpr int kLowTemperatureMoves[4] = {1, 1, 1, 1};
+// Share of moves, in percent, aimed at a critical path.
+constexpr int kCriticalShare = 50;
+}  // namespace
+
+void Clo_Red_Graph::permutate1() { critical_move(kSamplingMoves); }
+void Clo_Red_Graph::permutate2() {
+  if (std::rand() % 100 < kCriticalShare)
+    critical_move(kHighTemperatureMoves);
+  else
+    mixed_move(kHighTemperatureMoves);
+}
+void Clo_Red_Graph::permutate3() {
+  if (std::rand() % 100 < kCriticalShare)
+    critical_move(kLowTemperatureMoves);
+  else
+    mixed_move(kLowTemperatureMoves);
+}

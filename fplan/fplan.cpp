@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -439,8 +440,11 @@ void FloorPlan::Reader::read_network() {
 }
 
 void FloorPlan::read(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) error("unable to open file: %s", file);
+  // A directory opens as a stream but fails on the first read.
+  std::error_code ec;
+  std::ifstream in;
+  if (!std::filesystem::is_directory(file, ec)) in.open(file, std::ios::binary);
+  if (!in.is_open()) error("unable to open file: %s", file);
   read(in, file);
 }
 
@@ -449,6 +453,12 @@ void FloorPlan::read(std::istream& in, const std::string& file) {
   modules.clear();
   modules_info.clear();
   network.clear();
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text;
+  try {
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    error("unable to read file: %s", file);
+  }
+  if (in.bad()) error("unable to read file: %s", file);
   Reader(*this, std::move(text), file).run();
 }

@@ -311,7 +311,9 @@ int quenlix_main(int argc, char** argv) {
     std::cout << "times " << o.times << " is too large for " << fp.size() << " modules" << std::endl;
     return EXIT_INPUT;
   }
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  const auto now = static_cast<unsigned>(std::time(nullptr));
+  std::srand(now);
+  graph::Graph::seed_random(now);
   fp.init_square();
   SA_Floorplanning(fp, o.init_temp, o.temp_scale, o.term_temp, o.cvg_r, o.times, o.mode);
   const std::int64_t area = fp.getArea();
