@@ -75,6 +75,9 @@ void Clo_Red_Graph::get_solution(Solution& sol) const {
   sol.v_clo_G = v_clo_G;
   sol.h_red_G = h_red_G;
   sol.v_red_G = v_red_G;
+  // Graph copies keep their handle values, so the matrix of the live
+  // graphs stays valid for the copies: saving it spares recover a rebuild.
+  sol.triangle_matrix = triangle_matrix;
   sol.cost = get_cost();
   sol.modules = modules;
   sol.modules_info = modules_info;
@@ -86,8 +89,14 @@ void Clo_Red_Graph::get_solution(Solution& sol) const {
 }
 
 void Clo_Red_Graph::recover(const Solution& sol) {
-  copy_graph(sol.h_clo_G, h_clo_G, triangle_matrix, 'H');
-  copy_graph(sol.v_clo_G, v_clo_G, triangle_matrix, 'V');
+  if (sol.triangle_matrix.size() == modules_N) {
+    h_clo_G = sol.h_clo_G;
+    v_clo_G = sol.v_clo_G;
+    triangle_matrix = sol.triangle_matrix;
+  } else {
+    copy_graph(sol.h_clo_G, h_clo_G, triangle_matrix, 'H');
+    copy_graph(sol.v_clo_G, v_clo_G, triangle_matrix, 'V');
+  }
   h_red_G = sol.h_red_G;
   v_red_G = sol.v_red_G;
   Area = sol.cost;

@@ -10,14 +10,15 @@
 #include "fplan/fplan.h"
 #include "fplan/hv_matrix.h"
 
-/// A snapshot of a placement. The matrix is never saved (its cells name
-/// edges of the live graphs); recover rebuilds it.
+/// A snapshot of a placement. Graph copies keep handle values, so the saved
+/// matrix names the same edges in the copies and, after recover, in the live
+/// graphs; a snapshot without a matrix is restored by rebuilding it.
 struct Solution {
   Graph h_clo_G;
   Graph v_clo_G;
   Graph h_red_G;
   Graph v_red_G;
-  Hv_Matrix triangle_matrix;  // stays empty
+  Hv_Matrix triangle_matrix;
   Modules modules;
   std::int64_t cost = 0;  // the area at the time of the snapshot
   // Figures of the area-and-wire search.
@@ -89,6 +90,12 @@ class Clo_Red_Graph : public FloorPlan {
   /// path of a reduction graph drawn at random, where a move can shorten
   /// the chip.
   void critical_move(const int (&weights)[4]);
+  /// Up to `tries` moves (a share `critical_percent` of them critical),
+  /// each undone when it raises the cost of the last Compute_Cost; the
+  /// first that does not raise it (or the last one tried) stays.
+  void filtered_move(const int (&weights)[4], int critical_percent, int tries);
+  /// The cost of the current placement as the last Compute_Cost weighed it.
+  double cost_as_last_weighed();
   /// The module-to-module edges of one longest source-to-sink path of G,
   /// ties broken at random.
   void critical_path(const Graph& G, std::vector<edge>& path) const;
@@ -102,6 +109,14 @@ class Clo_Red_Graph : public FloorPlan {
                  Graph& trans_closure_G_to, Graph& trans_reduction_G_to, char d);
   bool reverse_pair(edge chosen, Graph& trans_closure_G, Graph& trans_reduction_G, Graph& another_trans_closure,
                     Graph& another_trans_red, char d);
+
+  // How the last Compute_Cost weighed a placement.
+  char cost_mode_ = 'a';
+  double cost_alpha_ = 0;
+  double cost_beta_ = 0;
+  std::int64_t cost_A_ = 0;
+  std::int64_t cost_W_ = 0;
+  Solution trial_;  // undo point of filtered_move
 
   Hv_Matrix triangle_matrix;
   Graph h_clo_G;

@@ -119,6 +119,11 @@ void Clo_Red_Graph::Compute_Wire_Length() {
 }
 
 void Clo_Red_Graph::Compute_Cost(char mode, double alpha, double beta, std::int64_t& A, std::int64_t& W) {
+  cost_mode_ = mode;
+  cost_alpha_ = alpha;
+  cost_beta_ = beta;
+  cost_A_ = A;
+  cost_W_ = W;
   const auto area = static_cast<double>(Area);
   const auto wire = static_cast<double>(Wire);
   switch (mode) {
@@ -137,24 +142,39 @@ void Clo_Red_Graph::Compute_Cost(char mode, double alpha, double beta, std::int6
 }
 
 void Clo_Red_Graph::interchange(int i, int j) {
-  const int N = modules_N;
-  // The relation of a pair after the exchange is that of the pair of the
-  // exchanged labels, in the same orientation.
-  auto swapped = [i, j](int k) { return k == i ? j : (k == j ? i : k); };
-  thread_local std::vector<Edge_Type> relation;
-  relation.clear();
-  for (int a = 1; a <= N; ++a) {
-    for (int b = a + 1; b <= N; ++b) {
-      const int pa = swapped(a);
-      const int pb = swapped(b);
-      const Edge_Type old = triangle_matrix.get_edge_type(pa, pb);
-      const bool horizontal = old == H || old == h;
-      const bool lower_first = old == H || old == V;
-      const bool a_first = (pa < pb) == lower_first;
-      relation.push_back(horizontal ? (a_first ? H : h) : (a_first ? V : v));
-    }
+  // Exchanging two labels is an isomorphism of every graph: closures stay
+  // closed and reductions stay reduced, so no repair is needed. Only the
+  // lengths of the two modules' out-edges and their matrix cells follow.
+  Graph* const graphs[] = {&h_clo_G, &v_clo_G, &h_red_G, &v_red_G};
+  for (Graph* G : graphs) G->swap_nodes(node(i), node(j));
+  for (int k : {i, j}) {
+    const Module& m = modules[static_cast<std::size_t>(k - 1)];
+    assign_edges_length(h_clo_G, node(k), m.width);
+    assign_edges_length(h_red_G, node(k), m.width);
+    assign_edges_length(v_clo_G, node(k), m.height);
+    assign_edges_length(v_red_G, node(k), m.height);
   }
-  build_from_relation(relation);
+  const auto retype = [this](int a, int b) {
+    const edge e = triangle_matrix.get_edge(a, b);
+    const Edge_Type old = triangle_matrix.get_edge_type(a, b);
+    const bool horizontal = old == H || old == h;
+    const Graph& G = horizontal ? h_clo_G : v_clo_G;
+    triangle_matrix.set_edge_type(G.label(G.source(e)), G.label(G.target(e)), horizontal ? 'H' : 'V');
+  };
+  for (int x = 1; x <= modules_N; ++x) {
+    if (x == i || x == j) continue;
+    // The edge that related (j, x) now relates (i, x), and the other way.
+    edge& ei = triangle_matrix.get_edge(i, x);
+    edge& ej = triangle_matrix.get_edge(j, x);
+    const Edge_Type ti = triangle_matrix.get_edge_type(i, x);
+    const Edge_Type tj = triangle_matrix.get_edge_type(j, x);
+    std::swap(ei, ej);
+    triangle_matrix.set_edge_type(i, x, tj);
+    triangle_matrix.set_edge_type(j, x, ti);
+    retype(i, x);
+    retype(j, x);
+  }
+  retype(i, j);
 }
 
 void Clo_Red_Graph::mixed_move(const int (&weights)[4]) {
@@ -249,25 +269,39 @@ void Clo_Red_Graph::critical_move(const int (&weights)[4]) {
   }
 }
 
+double Clo_Red_Graph::cost_as_last_weighed() {
+  packing();
+  if (cost_mode_ == 'w' || cost_mode_ == 's') Compute_Wire_Length();
+  std::int64_t A = cost_A_;
+  std::int64_t W = cost_W_;
+  Compute_Cost(cost_mode_, cost_alpha_, cost_beta_, A, W);
+  return Cost;
+}
+
+void Clo_Red_Graph::filtered_move(const int (&weights)[4], int critical_percent, int tries) {
+  const double before = Cost;
+  get_solution(trial_);
+  for (int k = 1;; ++k) {
+    if (std::rand() % 100 < critical_percent)
+      critical_move(weights);
+    else
+      mixed_move(weights);
+    if (k == tries || cost_as_last_weighed() <= before) return;
+    recover(trial_);
+  }
+}
+
 namespace {
 // Weights of rotation, interchange, edge move and edge reversal.
-constexpr int kSamplingMoves[4] = {1, 1, 1, 1};
+constexpr int kSamplingMoves[4] = {1, 0, 0, 0};
 constexpr int kHighTemperatureMoves[4] = {1, 1, 1, 1};
 constexpr int kLowTemperatureMoves[4] = {1, 1, 1, 1};
 // Share of moves, in percent, aimed at a critical path.
 constexpr int kCriticalShare = 50;
+// Moves tried per perturbation before one that raises the cost is kept.
+constexpr int kFilterTries = 8;
 }  // namespace
 
-void Clo_Red_Graph::permutate1() { critical_move(kSamplingMoves); }
-void Clo_Red_Graph::permutate2() {
-  if (std::rand() % 100 < kCriticalShare)
-    critical_move(kHighTemperatureMoves);
-  else
-    mixed_move(kHighTemperatureMoves);
-}
-void Clo_Red_Graph::permutate3() {
-  if (std::rand() % 100 < kCriticalShare)
-    critical_move(kLowTemperatureMoves);
-  else
-    mixed_move(kLowTemperatureMoves);
-}
+void Clo_Red_Graph::permutate1() { mixed_move(kSamplingMoves); }
+void Clo_Red_Graph::permutate2() { filtered_move(kHighTemperatureMoves, kCriticalShare, kFilterTries); }
+void Clo_Red_Graph::permutate3() { filtered_move(kLowTemperatureMoves, kCriticalShare, kFilterTries); }

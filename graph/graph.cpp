@@ -1,6 +1,7 @@
 #include "graph/graph.h"
 
 #include <ostream>
+#include <utility>
 
 namespace graph {
 namespace {
@@ -185,6 +186,22 @@ void Graph::clear() {
   edges_.clear();
   live_.clear();
   first_ = last_ = free_ = -1;
+}
+
+void Graph::swap_nodes(node a, node b) {
+  if (a == b) return;
+  NodeSlot& na = nodes_[a.id];
+  NodeSlot& nb = nodes_[b.id];
+  std::swap(na.out_first, nb.out_first);
+  std::swap(na.out_last, nb.out_last);
+  std::swap(na.in_first, nb.in_first);
+  std::swap(na.in_last, nb.in_last);
+  std::swap(na.outdeg, nb.outdeg);
+  std::swap(na.indeg, nb.indeg);
+  for (node v : {a, b}) {
+    for (int e = nodes_[v.id].out_first; e >= 0; e = edges_[e].out_next) edges_[e].src = v.id;
+    for (int e = nodes_[v.id].in_first; e >= 0; e = edges_[e].in_next) edges_[e].tgt = v.id;
+  }
 }
 
 std::vector<edge> Graph::out_edges(node v) const {

@@ -65,6 +65,10 @@ class Graph {
   void rev_edge(edge e);
   /// Removes all nodes and edges.
   void clear();
+  /// Exchanges the places of a and b in every edge: an edge a -> x becomes
+  /// b -> x, an edge a -> b becomes b -> a, and so on. Node labels, edge
+  /// labels, handles and the edge sequence are kept.
+  void swap_nodes(node a, node b);
 
   int number_of_edges() const { return static_cast<int>(live_.size()); }
   node source(edge e) const { return node(edges_[e.id].src); }

@@ -624,3 +624,48 @@ TEST(EngineReport, ListInformationLayout) {
 }
 
 }  // namespace
+
+// The moves of the area-and-wire search (interchanges, critical-path moves,
+// moves filtered by cost), from the square first placement, every state
+// checked; snapshots restored as above.
+TEST_P(EngineWalk, MixedMovesKeepInvariants) {
+  const Walk& w = GetParam();
+  if (!w.path.empty() && w.optional && !std::filesystem::exists(w.path)) GTEST_SKIP() << w.path << " not present";
+  const unsigned seed = 4242u;
+  SCOPED_TRACE(std::string(w.name) + " seed " + std::to_string(seed));
+  seed_all(seed);
+  Clo_Red_Graph fp;
+  if (w.path.empty())
+    load(fp, w.sizes);
+  else
+    fp.read(w.path);
+  fp.init_square();
+  ASSERT_TRUE(check_engine(fp)) << "after init_square";
+  std::int64_t A = 0, W = 0;
+  const auto evaluate = [&] {
+    fp.packing();
+    fp.Compute_Wire_Length();
+    fp.Compute_Cost('w', 0.45, 0.55, A, W);
+  };
+  evaluate();
+  ASSERT_TRUE(check_packing(fp)) << "after init_square";
+  Solution E;
+  fp.get_solution(E);
+  const int moves = std::max(200, w.moves / 4);
+  for (int i = 0; i < moves; ++i) {
+    switch (i % 3) {
+      case 0: fp.permutate1(); break;
+      case 1: fp.permutate2(); break;
+      default: fp.permutate3(); break;
+    }
+    ASSERT_TRUE(check_engine(fp)) << "after move " << i;
+    evaluate();
+    ASSERT_TRUE(check_packing(fp)) << "after move " << i;
+    if (i % 5 == 4) {
+      fp.recover(E);
+      ASSERT_TRUE(check_engine(fp)) << "recover after move " << i;
+    } else {
+      fp.get_solution(E);
+    }
+  }
+}

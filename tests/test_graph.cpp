@@ -729,3 +729,28 @@ TEST(GraphProperty, RandomOperationsMatchReferenceModel) {
 }
 
 }  // namespace
+
+// Exchanging two nodes relabels every edge end and keeps handles, labels
+// and the edge sequence.
+TEST(GraphSwapNodes, RelabelsEveryEdgeEnd) {
+  graph::Graph g;
+  for (int i = 0; i < 5; ++i) g.new_node(i);
+  struct E { int s, t, label; };
+  const std::vector<E> edges = {{0, 1, 1}, {1, 2, 2}, {2, 1, 3}, {1, 3, 4}, {3, 2, 5}, {4, 1, 6}, {2, 4, 7}};
+  std::vector<graph::edge> handles;
+  for (const E& e : edges) handles.push_back(g.new_edge(g.node_at(e.s), g.node_at(e.t), e.label));
+  g.swap_nodes(g.node_at(1), g.node_at(2));
+  const auto swapped = [](int k) { return k == 1 ? 2 : (k == 2 ? 1 : k); };
+  ASSERT_TRUE(IsWellFormed(g));
+  std::size_t k = 0;
+  for (graph::edge e : g.all_edges()) {
+    ASSERT_LT(k, edges.size());
+    EXPECT_EQ(e, handles[k]);
+    EXPECT_EQ(g.source(e).id, swapped(edges[k].s));
+    EXPECT_EQ(g.target(e).id, swapped(edges[k].t));
+    EXPECT_EQ(g.label(e), edges[k].label);
+    ++k;
+  }
+  EXPECT_EQ(k, edges.size());
+  for (int v = 0; v < 5; ++v) EXPECT_EQ(g.label(g.node_at(v)), v);
+}
