@@ -58,6 +58,9 @@ class Clo_Red_Graph : public FloorPlan {
   /// and wire) or 's' (weighted, each measured against A and W).
   void Compute_Cost(char mode, double alpha, double beta, std::int64_t& A, std::int64_t& W);
   double get_mixed_cost() const { return Cost; }
+  /// Perturbations made so far (rotations, interchanges, edge moves and
+  /// reversals), for measuring search speed.
+  std::int64_t perturbations() const { return perturbations_; }
   /// Moves of the sampling and hill-climbing stage, of high and of low
   /// temperatures.
   void permutate1();
@@ -117,6 +120,7 @@ class Clo_Red_Graph : public FloorPlan {
   std::int64_t cost_A_ = 0;
   std::int64_t cost_W_ = 0;
   Solution trial_;  // undo point of filtered_move
+  std::int64_t perturbations_ = 0;
 
   Hv_Matrix triangle_matrix;
   Graph h_clo_G;

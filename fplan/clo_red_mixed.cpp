@@ -145,6 +145,7 @@ void Clo_Red_Graph::interchange(int i, int j) {
   // Exchanging two labels is an isomorphism of every graph: closures stay
   // closed and reductions stay reduced, so no repair is needed. Only the
   // lengths of the two modules' out-edges and their matrix cells follow.
+  ++perturbations_;
   Graph* const graphs[] = {&h_clo_G, &v_clo_G, &h_red_G, &v_red_G};
   for (Graph* G : graphs) G->swap_nodes(node(i), node(j));
   for (int k : {i, j}) {
@@ -293,7 +294,7 @@ void Clo_Red_Graph::filtered_move(const int (&weights)[4], int critical_percent,
 
 namespace {
 // Weights of rotation, interchange, edge move and edge reversal.
-constexpr int kSamplingMoves[4] = {1, 0, 0, 0};
+constexpr int kSamplingMoves[4] = {1, 1, 1, 1};
 constexpr int kHighTemperatureMoves[4] = {1, 1, 1, 1};
 constexpr int kLowTemperatureMoves[4] = {1, 1, 1, 1};
 // Share of moves, in percent, aimed at a critical path.

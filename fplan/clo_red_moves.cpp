@@ -70,6 +70,7 @@ bool Clo_Red_Graph::move_pair(edge chosen, Graph& trans_closure_G_from, Graph& t
   d = other_direction(d);
   Trans_Closure_Reduction(trans_reduction_G_from, trans_closure_G_from, triangle_matrix, trans_closure_G_to, d,
                           modules);
+  ++perturbations_;
   return true;
 }
 
@@ -92,6 +93,7 @@ bool Clo_Red_Graph::reverse_pair(edge chosen, Graph& trans_closure_G, Graph& tra
   Trans_Closure_Reduction(trans_reduction_G, trans_closure_G, triangle_matrix, another_trans_closure, d, modules);
   d = other_direction(d);
   Trans_Closure_Reduction(another_trans_red, another_trans_closure, triangle_matrix, trans_closure_G, d, modules);
+  ++perturbations_;
   return true;
 }
 
@@ -111,6 +113,7 @@ void Clo_Red_Graph::rotate() {
 void Clo_Red_Graph::rotate(int node_label) {
   int width = 0;
   int height = 0;
+  ++perturbations_;
   rotate_module(node_label, width, height);
   node h_red_node;
   node v_red_node;

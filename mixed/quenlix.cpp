@@ -36,6 +36,7 @@ constexpr float kFlatRise = 1.0f;
 // Largest accepted values of the count parameters.
 constexpr long kMaxTimes = 1000000;
 constexpr long kMaxHillClimbStage = 100000;
+constexpr float kMaxAvgRatio = 1e9f;
 
 double evaluate(Clo_Red_Graph& fp, char mode, std::int64_t& A, std::int64_t& W) {
   fp.packing();
@@ -147,8 +148,15 @@ void SA_Floorplanning(Clo_Red_Graph& fp, float P, float /*r: not used by this sc
   int count = 0;
   float reject_rate = 0;
   do {
-    alpha = kStepAlpha;
-    beta = kStepBeta;
+    if (alpha != kStepAlpha || beta != kStepBeta) {
+      // The sampled costs were weighed with the sampling weights; compared
+      // with costs under the step weights they could never be beaten.
+      alpha = kStepAlpha;
+      beta = kStepBeta;
+      pre_cost = evaluate(fp, mode, A, W);
+      fp.get_solution(E);
+      Best = E;
+    }
     float total_cost = 0;
     ++count;
     int reject = 0;
@@ -262,8 +270,9 @@ bool parse_args(int argc, char** argv, Quenlix_Options& o) {
   if (stage < 0 || stage > kMaxHillClimbStage)
     return refuse("hill_climb_stage must be an integer from 0 to " + std::to_string(kMaxHillClimbStage) + ", got \"" +
                   argv[4] + "\"");
-  if (!(o.avg_ratio > 0) || !std::isfinite(o.avg_ratio))
-    return refuse(std::string("avg_ratio must be a number greater than 0, got \"") + argv[5] + "\"");
+  // The log records avg_ratio as an int.
+  if (!(o.avg_ratio > 0 && o.avg_ratio <= kMaxAvgRatio))
+    return refuse(std::string("avg_ratio must be a number greater than 0 and at most 1e9, got \"") + argv[5] + "\"");
   if (!(o.init_temp > 0 && o.init_temp < 1))
     return refuse(std::string("inital-temp must lie strictly between 0 and 1, got \"") + argv[8] + "\"");
   if (!(o.term_temp > 0))

@@ -1,0 +1,57 @@
+// GSRC Bookshelf hard-block designs (.blocks, .nets, .pl) and their
+// conversion into a module file the floorplanners read.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+/// An input problem; what() is one line, "FILE:LINE: problem" where a line
+/// is known.
+struct Convert_Error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Bookshelf_Block {
+  std::string name;
+  // Bounding box of the outline's vertices.
+  long long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  int vertices = 0;
+};
+
+struct Bookshelf_Terminal {
+  std::string name;
+  bool placed = false;  // the .pl file gave a position
+  double x = 0, y = 0;
+};
+
+struct Bookshelf_Pin {
+  std::string name;  // a block or a terminal
+  bool has_offset = false;
+  bool percent = false;  // offset in percent of the block's width and height
+  double dx = 0, dy = 0; // from the block's centre
+};
+
+struct Bookshelf_Net {
+  std::string name;  // as given on its NetDegree line, else empty
+  std::vector<Bookshelf_Pin> pins;
+};
+
+struct Bookshelf {
+  std::vector<Bookshelf_Block> blocks;
+  std::vector<Bookshelf_Terminal> terminals;
+  std::vector<Bookshelf_Net> nets;
+};
+
+/// Reads the three files; throws Convert_Error on anything it cannot take.
+Bookshelf read_bookshelf(const std::string& blocks_path, const std::string& nets_path, const std::string& pl_path);
+
+/// Names of the limits the module-file reader sets.
+constexpr std::size_t kMaxModuleName = 19;
+constexpr std::size_t kMaxNetName = 38;  // plus the ";" that may follow it
+
+/// The module file of design `d`. `design` names the parent module (made
+/// valid and unique if need be); `sources` goes into the header comment.
+/// Notes about renamed or dropped items are appended to `notes`.
+std::string to_module_file(const Bookshelf& d, const std::string& design, const std::string& sources,
+                           std::vector<std::string>& notes);

@@ -1,0 +1,152 @@
+// fplan-plot: draws a placement of a module file as SVG.
+#include <charconv>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "plot/placement.h"
+#include "plot/svg.h"
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kInputError = 2;
+
+void usage(std::ostream& os) {
+  os << "Usage: fplan-plot MODULE_FILE --rect FILE [--block K] [options]\n"
+        "       fplan-plot MODULE_FILE --report FILE [options]\n"
+        "Draws a placement of MODULE_FILE as SVG: the last (or K-th) block of a quenlix\n"
+        "rectangle file, or the final report in morvane's standard output.\n"
+        "Options:\n"
+        "  -o FILE          write the SVG to FILE (default: standard output)\n"
+        "  --nets[=bbox]    draw pins and each net's bounding box\n"
+        "  --nets=star      draw pins and a star from each net's centroid\n"
+        "  --size PIXELS    length of the drawing's longer side (default 1000)\n";
+}
+
+int fail(const std::string& message) {
+  std::cerr << "fplan-plot: " << message << std::endl;
+  return kInputError;
+}
+
+bool positive(const std::string& t, long& v) {
+  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  return ec == std::errc() && p == t.data() + t.size() && v > 0;
+}
+
+std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+struct Args {
+  std::string design, rect, report, out;
+  long block = 0;  // 0: the last
+  Svg_Options svg;
+};
+
+// Empty on success, else the problem.
+std::string parse(int argc, char** argv, Args& a) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string s = argv[i];
+    auto value = [&](std::string& to) -> bool {
+      if (i + 1 >= argc) return false;
+      to = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (s == "--rect") {
+      if (!value(a.rect)) return "--rect needs a file name";
+    } else if (s == "--report") {
+      if (!value(a.report)) return "--report needs a file name";
+    } else if (s == "-o") {
+      if (!value(a.out)) return "-o needs a file name";
+    } else if (s == "--block") {
+      if (!value(v) || !positive(v, a.block)) return "--block needs a block number from 1";
+    } else if (s == "--size") {
+      long px = 0;
+      if (!value(v) || !positive(v, px) || px < 50 || px > 20000) return "--size needs a number of pixels from 50 to 20000";
+      a.svg.size = static_cast<int>(px);
+    } else if (s == "--nets" || s == "--nets=bbox") {
+      a.svg.nets = Net_Style::bbox;
+    } else if (s == "--nets=star") {
+      a.svg.nets = Net_Style::star;
+    } else if (s.size() > 1 && s[0] == '-') {
+      return "unknown option '" + s + "'";
+    } else if (a.design.empty()) {
+      a.design = s;
+    } else {
+      return "more than one module file given ('" + a.design + "', '" + s + "')";
+    }
+  }
+  if (a.design.empty()) return "no module file given";
+  if (a.rect.empty() == a.report.empty()) return "give exactly one of --rect FILE and --report FILE";
+  if (a.block != 0 && a.rect.empty()) return "--block applies to --rect only";
+  return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool help = argc == 1;
+  for (int i = 1; i < argc; ++i) help = help || std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h";
+  if (help) {
+    usage(std::cout);
+    return kDone;
+  }
+  Args a;
+  if (const std::string problem = parse(argc, argv, a); !problem.empty()) return fail(problem + " (try --help)");
+
+  std::string svg;
+  try {
+    FloorPlan fp;
+    read_design(fp, a.design);
+    Placement pl;
+    if (!a.rect.empty()) {
+      std::ifstream in(a.rect, std::ios::binary);
+      if (!in) return fail(a.rect + ": cannot open for reading");
+      const std::vector<Rect_Block> blocks = read_rect_blocks(in, a.rect);
+      const long count = static_cast<long>(blocks.size());
+      const long k = a.block == 0 ? count : a.block;
+      if (k > count)
+        return fail(a.rect + ": block " + std::to_string(k) + " out of range: the file holds " +
+                    std::to_string(count) + (count == 1 ? " block" : " blocks"));
+      try {
+        pl = placement_from_rect(fp, blocks[static_cast<std::size_t>(k - 1)]);
+      } catch (const Plot_Error& e) {
+        return fail(a.rect + ": block " + std::to_string(k) + " does not fit " + a.design + ": " + e.what());
+      }
+      a.svg.note = base_name(a.rect) + ", block " + std::to_string(k) + " of " + std::to_string(count);
+    } else {
+      std::ifstream in(a.report, std::ios::binary);
+      if (!in) return fail(a.report + ": cannot open for reading");
+      const Final_Report report = read_final_report(in, a.report);
+      try {
+        pl = placement_from_report(fp, report);
+      } catch (const Plot_Error& e) {
+        return fail(a.report + ": the final report does not fit " + a.design + ": " + e.what());
+      }
+      a.svg.note = "final report of " + base_name(a.report);
+    }
+    if (pl.area != pl.width * pl.height) {
+      std::cerr << "fplan-plot: warning: the stated area " << pl.area << " differs from the drawn chip's "
+                << pl.width << " x " << pl.height << std::endl;
+    }
+    a.svg.title = base_name(a.design);
+    svg = draw_svg(fp, pl, a.svg);
+  } catch (const Plot_Error& e) {
+    return fail(e.what());
+  } catch (const std::exception& e) {
+    return fail(std::string("cannot draw: ") + e.what());
+  }
+
+  if (a.out.empty() || a.out == "-") {
+    std::cout << svg << std::flush;
+    if (!std::cout) return fail("cannot write to standard output");
+    return kDone;
+  }
+  std::ofstream out(a.out, std::ios::binary | std::ios::trunc);
+  if (!out) return fail(a.out + ": cannot open for writing");
+  out << svg;
+  out.close();
+  if (!out) return fail(a.out + ": write failed");
+  return kDone;
+}

@@ -1,0 +1,87 @@
+// A placement to draw: module rectangles, pin and pad positions, taken
+// from a quenlix rectangle file or from the final report morvane prints.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fplan/fplan.h"
+
+/// An input problem; what() is one line.
+struct Plot_Error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Point {
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+};
+
+struct Placed_Module {
+  std::int64_t x = 0, y = 0, w = 0, h = 0;  // lower-left corner and size
+  bool rotated = false;                     // turned a quarter turn from its outline as read
+};
+
+struct Placed_Net {
+  std::string name;
+  std::vector<Point> pins;
+  std::vector<bool> pad;  // pad[k]: pins[k] is a pad of the parent module
+};
+
+struct Placement {
+  std::int64_t width = 0, height = 0;  // the chip, from (0, 0)
+  std::int64_t area = 0;               // as the file states it
+  std::optional<std::int64_t> wire;
+  std::optional<double> time;
+  std::vector<Placed_Module> modules;  // in module-file order
+  std::vector<Placed_Net> nets;        // in net-id order
+};
+
+// ---- rectangle files ----
+
+struct Rect_Block {
+  double time = 0;
+  std::int64_t area = 0, wire = 0;
+  struct Rect {
+    std::int64_t x, y, rx, ry;
+  };
+  std::vector<Rect> rects;
+  std::vector<std::vector<Point>> nets;
+};
+
+/// Every block of a rectangle file.
+std::vector<Rect_Block> read_rect_blocks(std::istream& in, const std::string& file);
+
+/// The placement of `block`, checked against the design `fp` it was made for.
+Placement placement_from_rect(const FloorPlan& fp, const Rect_Block& block);
+
+// ---- morvane's final report ----
+
+/// One graph dump: node labels by position, edges as 0-based positions.
+struct Graph_Dump {
+  std::vector<std::int64_t> node_label;
+  struct Edge {
+    int source, target;
+    std::int64_t length;
+  };
+  std::vector<Edge> edges;
+};
+
+struct Final_Report {
+  Graph_Dump h_clo, h_red, v_clo, v_red;
+  std::int64_t best_area = 0;
+};
+
+/// The last complete final report in a run's standard output.
+Final_Report read_final_report(std::istream& in, const std::string& file);
+
+/// Positions by longest paths in the two reduction graphs, sizes from the
+/// lengths of the modules' out-edges; pins placed as the engine places them.
+Placement placement_from_report(const FloorPlan& fp, const Final_Report& report);
+
+/// Reads a module file for drawing; the reader's message becomes the error.
+void read_design(FloorPlan& fp, const std::string& file);
