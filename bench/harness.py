@@ -71,7 +71,7 @@ def module_areas(path):
 def find_build(arg):
     if arg:
         return Path(arg).resolve()
-    for name in ("build-h4", "build"):
+    for name in ("build",):
         if (REPO / name / "morvane").exists():
             return REPO / name
     return REPO / "build"
@@ -267,7 +267,7 @@ def parse_args(argv):
     p.add_argument("--modes", type=comma_list, default=["a"], help="quenlix cost modes, of a,w,s (default a)")
     p.add_argument("--times", type=comma_list, default=[],
                    help="values of the times parameter (default: the programs' own default, 10)")
-    p.add_argument("--build", help="build directory holding morvane and quenlix (default build-h4 or build)")
+    p.add_argument("--build", help="build directory holding morvane and quenlix (default build)")
     p.add_argument("--out", type=Path, default=Path("bench-results"), help="output directory (default bench-results)")
     p.add_argument("--timeout", type=float, default=3600, help="seconds before a run is killed (default 3600)")
     p.add_argument("--plot", action="store_true",
