@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "checker.h"
+#include "work_dir.h"
 #include "report_parser.h"
 
 namespace {
@@ -35,26 +36,6 @@ using ::testing::AssertionSuccess;
 const std::string kBanner = "Floorplanning Version:08/21/00_12:41:00\n";
 const std::string kStars(43, '*');
 
-/// A fresh temporary directory, removed with everything in it.
-class Work_Dir {
- public:
-  Work_Dir() {
-    std::string name = (fs::temp_directory_path() / "morvane-test-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed for " << name;
-    path_ = name;
-  }
-  ~Work_Dir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  Work_Dir(const Work_Dir&) = delete;
-  Work_Dir& operator=(const Work_Dir&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
 
 struct Outcome {
   int status = -1;

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "checker.h"
+#include "work_dir.h"
 #include "fplan/fplan.h"
 #include "mixed/quenlix.h"
 
@@ -58,26 +59,6 @@ std::vector<std::string> bounded(const std::string& mode, const std::string& tim
   return {mode, times, stage, "150", kHuge, kHuge, P, "0.1", "0.9", "0"};
 }
 
-/// A fresh temporary directory, removed with everything in it.
-class Work_Dir {
- public:
-  Work_Dir() {
-    std::string name = (fs::temp_directory_path() / "quenlix-test-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed for " << name;
-    path_ = name;
-  }
-  ~Work_Dir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  Work_Dir(const Work_Dir&) = delete;
-  Work_Dir& operator=(const Work_Dir&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
 
 struct Outcome {
   int status = -1;
