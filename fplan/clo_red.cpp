@@ -1,5 +1,6 @@
 #include "fplan/clo_red.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -163,11 +164,12 @@ void Clo_Red_Graph::packing() {
     std::exit(EXIT_ENGINE);
   }
   // Lower-left corners are the longest-path distances.
-  for (int k = 0; k < modules_N && k < static_cast<int>(modules_info.size()); ++k) {
-    Module_Info& mi = modules_info[static_cast<std::size_t>(k)];
-    const Module& m = modules[static_cast<std::size_t>(k)];
-    mi.x = x_of[static_cast<std::size_t>(k + 1)];
-    mi.y = y_of[static_cast<std::size_t>(k + 1)];
+  const auto placed = std::min(static_cast<std::size_t>(modules_N), modules_info.size());
+  for (std::size_t k = 0; k < placed; ++k) {
+    Module_Info& mi = modules_info[k];
+    const Module& m = modules[k];
+    mi.x = x_of[k + 1];
+    mi.y = y_of[k + 1];
     mi.width = m.width;
     mi.height = m.height;
     mi.rx = mi.x + m.width;

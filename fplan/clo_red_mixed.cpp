@@ -88,8 +88,8 @@ void Clo_Red_Graph::Compute_Wire_Length() {
     for (const Pin_Ref& r : net) {
       Module& m = modules[static_cast<std::size_t>(r.mod)];
       Pin& p = m.pins[static_cast<std::size_t>(r.pin)];
-      std::int64_t ax;
-      std::int64_t ay;
+      std::int64_t ax = 0;
+      std::int64_t ay = 0;
       if (r.mod == parent) {
         // Pads keep their place on the outline, scaled to the current chip.
         ax = root.width > 0 ? static_cast<std::int64_t>(p.x) * Width / root.width : 0;

@@ -1,0 +1,225 @@
+#include "fuzz/fuzz_harness.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <limits>
+#include <sstream>
+#include <streambuf>
+#include <vector>
+
+#include "fplan/clo_red.h"
+
+namespace fplan_fuzz {
+namespace {
+
+// The reader reports rejected input on standard output and warns on
+// standard error; under fuzzing that is noise, engine failures are not.
+class Quiet_Streams {
+ public:
+  Quiet_Streams() : out_(std::cout.rdbuf(&null_)), err_(std::cerr.rdbuf(&null_)) {}
+  ~Quiet_Streams() {
+    std::cout.rdbuf(out_);
+    std::cerr.rdbuf(err_);
+  }
+  Quiet_Streams(const Quiet_Streams&) = delete;
+  Quiet_Streams& operator=(const Quiet_Streams&) = delete;
+
+ private:
+  struct Null_Buf : std::streambuf {
+    int overflow(int c) override { return traits_type::not_eof(c); }
+  };
+  Null_Buf null_;
+  std::streambuf* out_;
+  std::streambuf* err_;
+};
+
+// FNV-1a: a stable seed from the input bytes.
+std::uint64_t seed_of(const std::uint8_t* data, std::size_t size) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
+  return h;
+}
+
+// True when the reader took the bytes; `fp` then holds the design.
+bool read_quietly(FloorPlan& fp, const std::uint8_t* data, std::size_t size) {
+  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+  Quiet_Streams quiet;
+  try {
+    fp.read(in, "fuzz.yal");
+  } catch (int) {
+    return false;
+  }
+  return true;
+}
+
+std::string check_design(const FloorPlan& fp) {
+  const Modules& modules = fp.get_modules();
+  if (modules.empty()) return "accepted a file without any module record";
+  const int N = fp.size();
+  if (static_cast<int>(fp.get_modules_info().size()) != N) return "modules_info does not hold one record per module";
+  const auto& table = fp.get_net_table();
+  const auto nets = static_cast<int>(table.size());
+  std::vector<char> id_seen(table.size() + 1, 0);
+  for (const auto& [name, id] : table) {
+    if (id < 1 || id > nets || id_seen[static_cast<std::size_t>(id)]) return "net ids are not 1..number of nets";
+    id_seen[static_cast<std::size_t>(id)] = 1;
+  }
+  std::int64_t total = 0;
+  std::int64_t extents = 0;
+  std::size_t pins_on_nets = 0;
+  for (std::size_t m = 0; m < modules.size(); ++m) {
+    const Module& mod = modules[m];
+    if (mod.width < 0 || mod.height < 0) return "module '" + mod.name + "' has a negative extent";
+    if (mod.area != std::int64_t{mod.width} * mod.height) return "module '" + mod.name + "' area is not width*height";
+    if (mod.name.size() > 19) return "module name longer than 19 characters was accepted";
+    for (const Pin& p : mod.pins) {
+      if (p.net < 0 || p.net > nets) return "pin of module '" + mod.name + "' names an unknown net id";
+      if (p.net != 0) ++pins_on_nets;
+    }
+    if (static_cast<int>(m) < N) {
+      total += mod.area;
+      extents += std::max(mod.width, mod.height);
+    }
+  }
+  if (total != fp.getTotalArea()) return "TotalArea is not the sum of the placeable modules' areas";
+  if (extents > std::numeric_limits<int>::max()) return "module extents add up past the int range";
+  const Nets& network = fp.get_network();
+  if (static_cast<int>(network.size()) != nets) return "network does not hold one net per net id";
+  std::size_t refs = 0;
+  for (std::size_t n = 0; n < network.size(); ++n) {
+    for (const Pin_Ref& r : network[n]) {
+      if (r.mod < 0 || r.mod >= static_cast<int>(modules.size())) return "network names a module out of range";
+      const Pins& pins = modules[static_cast<std::size_t>(r.mod)].pins;
+      if (r.pin < 0 || r.pin >= static_cast<int>(pins.size())) return "network names a pin out of range";
+      if (pins[static_cast<std::size_t>(r.pin)].net != static_cast<int>(n) + 1) return "network and pin nets disagree";
+      ++refs;
+    }
+  }
+  if (refs != pins_on_nets) return "network does not list every pin that lies on a net";
+  return "";
+}
+
+// Every module pair is related by exactly one closure edge, the packed
+// rectangles keep their modules' sizes, stay on the chip and do not overlap.
+std::string check_placement(const Clo_Red_Graph& fp, const Modules& as_read) {
+  const int N = fp.size();
+  const auto n = static_cast<std::size_t>(N);
+  std::vector<int> related(n * n, 0);
+  for (const Graph* G : {&fp.h_clo(), &fp.v_clo()}) {
+    for (edge e : G->all_edges()) {
+      const int s = G->label(G->source(e));
+      const int t = G->label(G->target(e));
+      if (s < 1 || s > N || t < 1 || t > N) continue;
+      ++related[static_cast<std::size_t>(std::min(s, t) - 1) * n + static_cast<std::size_t>(std::max(s, t) - 1)];
+    }
+  }
+  for (int a = 0; a < N; ++a)
+    for (int b = a + 1; b < N; ++b)
+      if (related[static_cast<std::size_t>(a) * n + static_cast<std::size_t>(b)] != 1)
+        return "modules " + std::to_string(a + 1) + " and " + std::to_string(b + 1) + " related " +
+               std::to_string(related[static_cast<std::size_t>(a) * n + static_cast<std::size_t>(b)]) + " times";
+
+  const std::int64_t W = fp.getWidth();
+  const std::int64_t H = fp.getHeight();
+  if (W <= 0 || H <= 0 || fp.getArea() != W * H) return "chip extents and area disagree";
+  if (fp.getArea() < fp.getTotalArea()) return "chip area below the total module area";
+  const Modules_Info& info = fp.get_modules_info();
+  const Modules& modules = fp.get_modules();
+  for (std::size_t k = 0; k < n; ++k) {
+    const Module_Info& r = info[k];
+    const Module& m = modules[k];
+    const Module& orig = as_read[k];
+    const bool same = m.width == orig.width && m.height == orig.height;
+    const bool turned = m.width == orig.height && m.height == orig.width;
+    if (!same && !turned) return "module " + std::to_string(k + 1) + " changed size";
+    if (std::int64_t{r.rx} - r.x != m.width || std::int64_t{r.ry} - r.y != m.height)
+      return "rectangle " + std::to_string(k + 1) + " is not its module's size";
+    if (r.x < 0 || r.y < 0 || r.rx > W || r.ry > H) return "rectangle " + std::to_string(k + 1) + " leaves the chip";
+  }
+  for (std::size_t a = 0; a < n; ++a) {
+    for (std::size_t b = a + 1; b < n; ++b) {
+      const Module_Info& p = info[a];
+      const Module_Info& q = info[b];
+      if (std::max(p.x, q.x) < std::min(p.rx, q.rx) && std::max(p.y, q.y) < std::min(p.ry, q.ry))
+        return "rectangles " + std::to_string(a + 1) + " and " + std::to_string(b + 1) + " overlap";
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string read_module_file(const std::uint8_t* data, std::size_t size) {
+  FloorPlan fp;
+  if (!read_quietly(fp, data, size)) return "";
+  return check_design(fp);
+}
+
+std::string run_engine(const std::uint8_t* data, std::size_t size) {
+  Clo_Red_Graph fp;
+  if (!read_quietly(fp, data, size)) return "";
+  if (std::string problem = check_design(fp); !problem.empty()) return problem;
+
+  const Modules as_read = fp.get_modules();
+  const int N = fp.size();
+  std::size_t pins = 0;
+  for (const Module& m : as_read) pins += m.pins.size();
+  // A design whose every module can turn to zero width packs to a zero
+  // extent, which the engine reports by ending the process.
+  const bool has_area = std::any_of(as_read.begin(), as_read.end() - 1,
+                                    [](const Module& m) { return m.width > 0 && m.height > 0; });
+  if (N < 1 || N > kMaxEngineModules || pins > static_cast<std::size_t>(kMaxEnginePins) || !has_area) return "";
+
+  const std::uint64_t seed = seed_of(data, size);
+  std::srand(static_cast<unsigned>(seed));
+  graph::Graph::seed_random(seed);
+  if (seed & 1)
+    fp.init_square();
+  else
+    fp.init();
+  fp.Test();
+  fp.packing();
+  if (std::string problem = check_placement(fp, as_read); !problem.empty()) return "first placement: " + problem;
+
+  Solution kept;
+  fp.get_solution(kept);
+  for (int move = 1; move <= kEngineMoves; ++move) {
+    // The area search's move, or one of the three of the mixed search.
+    switch (std::rand() % 4) {
+      case 0:
+        fp.permutate();
+        break;
+      case 1:
+        fp.permutate1();
+        break;
+      case 2:
+        fp.permutate2();
+        break;
+      default:
+        fp.permutate3();
+        break;
+    }
+    fp.Test();
+    fp.packing();
+    if (std::string problem = check_placement(fp, as_read); !problem.empty())
+      return "move " + std::to_string(move) + ": " + problem;
+    // Undo about a third of the moves, as the annealers do on rejection.
+    if (std::rand() % 3 == 0) {
+      fp.recover(kept);
+      fp.Test();
+      fp.packing();
+      if (std::string problem = check_placement(fp, as_read); !problem.empty())
+        return "recover after move " + std::to_string(move) + ": " + problem;
+    } else {
+      fp.get_solution(kept);
+    }
+    if (move % 50 == 0) {
+      fp.Compute_Wire_Length();
+      if (fp.getWire() < 0) return "negative wire length";
+    }
+  }
+  return "";
+}
+
+}  // namespace fplan_fuzz

@@ -1,0 +1,7 @@
+# Malformed module files through both programs, and the replay of the fuzz
+# corpus and regression inputs through the fuzz harness.
+fplan_test(test_malformed test_malformed.cpp)
+add_dependencies(test_malformed morvane quenlix)
+
+fplan_test(test_fuzz_replay ${PROJECT_SOURCE_DIR}/fuzz/replay_test.cpp ${PROJECT_SOURCE_DIR}/fuzz/fuzz_harness.cpp)
+target_compile_definitions(test_fuzz_replay PRIVATE FPLAN_FUZZ_DIR="${PROJECT_SOURCE_DIR}/fuzz")
