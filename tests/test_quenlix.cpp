@@ -104,9 +104,12 @@ Outcome quenlix(const fs::path& cwd, std::vector<std::string> args, const Run_Op
   std::vector<char*> argv = argv_of(args);
   const Child_Result r = run_in_child([&] {
     if (chdir(cwd.c_str()) != 0) _exit(126);
+    // Opened before /tmp is replaced: the build may itself live under /tmp.
+    const int exe = open(argv[0], O_RDONLY | O_CLOEXEC);
+    if (exe < 0) _exit(127);
     if (!opt.private_tmp.empty() && !enter_private_tmp(opt.private_tmp)) _exit(125);
     alarm(opt.alarm_s);  // survives exec: a hung run dies with SIGALRM
-    execv(argv[0], argv.data());
+    fexecve(exe, argv.data(), environ);
     _exit(127);
   });
   EXPECT_FALSE(r.returned);
