@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,13 @@ constexpr float kNoConvergenceAbove = 0.8f;
 // the walk then reports a rise of one cost unit.
 constexpr int kMaxFlatPasses = 100;
 constexpr float kFlatRise = 1.0f;
+// Slowest cooling a step may apply. When the spread of the candidate costs
+// dwarfs the temperature the adaptive factor comes so close to 1 that the
+// run would take thousands of steps (or, once the product rounds back to T,
+// never end); with this bound the annealing stage lasts at most
+// ln(ln(Term_T) / ln(P)) / -ln(kSlowestCooling) steps (under 500 with the
+// defaults).
+constexpr double kSlowestCooling = 0.995;
 // Largest accepted values of the count parameters.
 constexpr long kMaxTimes = 1000000;
 constexpr long kMaxHillClimbStage = 100000;
@@ -147,6 +155,7 @@ void SA_Floorplanning(Clo_Red_Graph& fp, float P, float /*r: not used by this sc
   std::vector<double> chain;
   int count = 0;
   float reject_rate = 0;
+  bool frozen = false;
   do {
     if (alpha != kStepAlpha || beta != kStepBeta) {
       // The sampled costs were weighed with the sampling weights; compared
@@ -210,10 +219,13 @@ void SA_Floorplanning(Clo_Red_Graph& fp, float P, float /*r: not used by this sc
     }
     // Cooling. A step whose costs did not spread (or had fewer than two)
     // found nothing to move: the factor takes its limit 0 and the search
-    // freezes.
+    // freezes. So does a temperature too small to be lowered any further.
     const double spread = chain.size() >= 2 ? std_var(chain) : 0.0;
-    const double factor = spread > 0 ? std::exp(static_cast<double>(lamda * T) / spread) : 0.0;
-    T = static_cast<float>(static_cast<double>(T) * factor);
+    const double factor =
+        spread > 0 ? std::min(std::exp(static_cast<double>(lamda * T) / spread), kSlowestCooling) : 0.0;
+    const float cooled = static_cast<float>(static_cast<double>(T) * factor);
+    frozen = count > hill_climb_stage && cooled == T;
+    T = cooled;
     if (count == hill_climb_stage) {
       T = static_cast<float>(estimate_avg / ln_P);
       Actual_T = static_cast<float>(std::exp(estimate_avg / static_cast<double>(T)));
@@ -225,7 +237,7 @@ void SA_Floorplanning(Clo_Red_Graph& fp, float P, float /*r: not used by this sc
     reject_rate = MT > 0 ? static_cast<float>(reject) / static_cast<float>(MT) : 0.0f;
     line << " reject=" << reject_rate;
     fs.line(line.take());
-  } while ((reject_rate < max_reject_rate || Actual_T > kNoConvergenceAbove) && Actual_T > Term_T);
+  } while ((reject_rate < max_reject_rate || Actual_T > kNoConvergenceAbove) && Actual_T > Term_T && !frozen);
   fp.recover(Best);
   fp.Compute_Wire_Length();
 }

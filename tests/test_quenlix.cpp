@@ -1047,4 +1047,37 @@ TEST(QuenlixSearch, StepTemperaturesAsPrinted) {
   }
 }
 
+
+TEST(QuenlixSearch, SlowCoolingStillEnds) {
+  // Costs that spread far more than the temperature make the adaptive factor
+  // almost 1; these runs once took thousands of steps or never ended. Each
+  // step must now lower the temperature by at least half a percent, so the
+  // annealing stage is bounded by the initial and terminal temperatures.
+  struct Case {
+    const char* file;
+    std::vector<std::string> params;  // after the file name
+    int stage;
+    double P, Term_T;
+  };
+  const Case cases[] = {
+      {"gen30.yal", {"w", "1", "4", "100000"}, 4, 0.9, 0.3},
+      {"small.yal", {"w", "1"}, 4, 0.9, 0.3},
+      // Never converges by reject rate: only the temperature ends it.
+      {"small.yal", {"w", "1", "0", "1000000", kHuge, kHuge, "0.99", "0.01", "0.9", "1.5"}, 0, 0.99, 0.01},
+  };
+  Work_Dir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> args{copy_in(dir, examples(c.file))};
+    args.insert(args.end(), c.params.begin(), c.params.end());
+    const Outcome r = quenlix(dir.path(), args);
+    ASSERT_EQ(r.status, 1) << tail_of(r.out);
+    const std::vector<Step> steps = steps_of(r.out);
+    const double annealing_bound = std::ceil(std::log(std::log(c.Term_T) / std::log(c.P)) / -std::log(0.995));
+    EXPECT_LE(static_cast<double>(steps.size()), c.stage + annealing_bound + 1);
+    for (std::size_t i = static_cast<std::size_t>(c.stage) + 1; i < steps.size(); ++i)
+      EXPECT_LE(std::stod(steps[i].T), std::stod(steps[i - 1].T)) << "step " << i + 1;
+  }
+}
+
 }  // namespace
