@@ -614,8 +614,8 @@ TEST(EngineReport, ListInformationLayout) {
     EXPECT_EQ(next(), stars);
     for (int a = 1; a <= N; ++a)
       for (int b = a + 1; b <= N; ++b)
-        EXPECT_EQ(next(), "<" + std::to_string(a + 1) + ", " + std::to_string(b + 1) +
-                              ">=" + std::to_string(fp.matrix().get_edge_type(a, b)));
+        EXPECT_EQ(next(), std::string("<").append(std::to_string(a + 1)) + ", " + std::to_string(b + 1) + ">=" +
+                              std::to_string(fp.matrix().get_edge_type(a, b)));
     EXPECT_EQ(next(), stars);
     EXPECT_EQ(next(), "Best Area=" + std::to_string(fp.getArea()));
     EXPECT_EQ(at, L.size());
