@@ -16,7 +16,6 @@ void Clo_Red_Graph::init() {
     h_red_G.new_node(i);
     v_red_G.new_node(i);
   }
-  const node h_red_sink = h_red_G.last_node();
   const node v_red_sink = v_red_G.last_node();
   for (int i = 0; i <= N; ++i) {
     h_red_G.new_edge(node(i), node(i + 1), i == 0 ? 0 : modules[static_cast<std::size_t>(i - 1)].width);
@@ -25,7 +24,6 @@ void Clo_Red_Graph::init() {
       v_red_G.new_edge(node(i + 1), v_red_sink, modules[static_cast<std::size_t>(i)].height);
     }
   }
-  (void)h_red_sink;
 
   for (int i = 0; i <= N + 1; ++i) {
     h_clo_G.new_node(i);

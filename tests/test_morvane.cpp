@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "checker.h"
+#include "test_files.h"
 #include "work_dir.h"
 #include "report_parser.h"
 
@@ -59,24 +60,11 @@ Outcome morvane(const fs::path& cwd, std::vector<std::string> args) {
   return {r.status, r.out};
 }
 
-std::string examples(const std::string& name) { return std::string(FPLAN_EXAMPLES_DIR) + "/" + name; }
-std::string benchmark(const std::string& name) { return std::string(FPLAN_BENCHMARK_DIR) + "/" + name; }
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream os;
-  os << in.rdbuf();
-  return os.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
-std::vector<std::string> lines_of(const std::string& s) {
-  std::vector<std::string> r;
-  std::istringstream in(s);
-  for (std::string l; std::getline(in, l);) r.push_back(l);
-  return r;
-}
+using test_files::benchmark;
+using test_files::examples;
+using test_files::lines_of;
+using test_files::slurp;
+using test_files::write_file;
 
 bool starts_with(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
 

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "checker.h"
+#include "test_files.h"
 #include "work_dir.h"
 #include "fplan/fplan.h"
 #include "mixed/quenlix.h"
@@ -118,30 +119,17 @@ Outcome quenlix(const fs::path& cwd, std::vector<std::string> args, const Run_Op
   return {r.status, r.out};
 }
 
-std::string examples(const std::string& name) { return std::string(FPLAN_EXAMPLES_DIR) + "/" + name; }
-std::string benchmark(const std::string& name) { return std::string(FPLAN_BENCHMARK_DIR) + "/" + name; }
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream os;
-  os << in.rdbuf();
-  return os.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+using test_files::benchmark;
+using test_files::examples;
+using test_files::lines_of;
+using test_files::slurp;
+using test_files::write_file;
 
 /// Copies `src` into `dir` and returns its file name there.
 std::string copy_in(const Work_Dir& dir, const std::string& src) {
   const std::string name = fs::path(src).filename().string();
   fs::copy_file(src, dir / name, fs::copy_options::overwrite_existing);
   return name;
-}
-
-std::vector<std::string> lines_of(const std::string& s) {
-  std::vector<std::string> r;
-  std::istringstream in(s);
-  for (std::string l; std::getline(in, l);) r.push_back(l);
-  return r;
 }
 
 bool starts_with(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
