@@ -86,17 +86,21 @@ class Clo_Red_Graph : public FloorPlan {
   /// Exchanges the places of modules i and j: each takes over the other's
   /// relations to every other module.
   void interchange(int i, int j);
-  /// One move of the area-and-wire search: rotation, interchange, edge move
-  /// or reversal, drawn with the given weights.
-  void mixed_move(const int (&weights)[4]);
+  /// Exchanges modules a and b in one of the two module orders the
+  /// placement stands for (the second when in_plus); false, and nothing
+  /// changed, when the closures do not read as such orders.
+  bool sequence_swap(int a, int b, bool in_plus);
+  /// One move of the area-and-wire search: rotation, interchange, edge move,
+  /// reversal or sequence swap, drawn with the given weights.
+  void mixed_move(const int (&weights)[5]);
   /// As mixed_move, but on the modules and edges of a longest (critical)
   /// path of a reduction graph drawn at random, where a move can shorten
   /// the chip.
-  void critical_move(const int (&weights)[4]);
+  void critical_move(const int (&weights)[5]);
   /// Up to `tries` moves (a share `critical_percent` of them critical),
   /// each undone when it raises the cost of the last Compute_Cost; the
   /// first that does not raise it (or the last one tried) stays.
-  void filtered_move(const int (&weights)[4], int critical_percent, int tries);
+  void filtered_move(const int (&weights)[5], int critical_percent, int tries);
   /// The cost of the current placement as the last Compute_Cost weighed it.
   double cost_as_last_weighed();
   /// The module-to-module edges of one longest source-to-sink path of G,

@@ -178,8 +178,128 @@ void Clo_Red_Graph::interchange(int i, int j) {
   retype(i, j);
 }
 
-void Clo_Red_Graph::mixed_move(const int (&weights)[4]) {
-  const int total = weights[0] + weights[1] + weights[2] + weights[3];
+bool Clo_Red_Graph::sequence_swap(int a, int b, bool in_plus) {
+  // Every pair relation of the two closures reads as the order of the two
+  // modules in a pair of sequences: x before y in the first when x is left
+  // of or below y, in the second when x is left of or above y. Exchanging
+  // two modules in one sequence only changes their relations to each other
+  // and to the modules between them; the closures stay closed, so only
+  // those edges change and the reductions are derived again.
+  thread_local std::vector<int> pos_minus, pos_plus;
+  thread_local std::vector<char> seen;
+  const int N = modules_N;
+  const auto n = static_cast<std::size_t>(N) + 1;
+  pos_minus.assign(n, 0);
+  pos_plus.assign(n, 0);
+  for (int i = 1; i <= N; ++i)
+    for (int j = i + 1; j <= N; ++j) {
+      switch (triangle_matrix.get_edge_type(i, j)) {
+        case H:
+          ++pos_minus[static_cast<std::size_t>(j)];
+          ++pos_plus[static_cast<std::size_t>(j)];
+          break;
+        case h:
+          ++pos_minus[static_cast<std::size_t>(i)];
+          ++pos_plus[static_cast<std::size_t>(i)];
+          break;
+        case V:
+          ++pos_minus[static_cast<std::size_t>(j)];
+          ++pos_plus[static_cast<std::size_t>(i)];
+          break;
+        default:
+          ++pos_minus[static_cast<std::size_t>(i)];
+          ++pos_plus[static_cast<std::size_t>(j)];
+          break;
+      }
+    }
+  // The counts are places in the two orders exactly when they are
+  // permutations; otherwise leave the placement alone.
+  for (const std::vector<int>* pos : {&pos_minus, &pos_plus}) {
+    seen.assign(n, 0);
+    for (int i = 1; i <= N; ++i) {
+      const int place = (*pos)[static_cast<std::size_t>(i)];
+      if (place >= N || seen[static_cast<std::size_t>(place)]) return false;
+      seen[static_cast<std::size_t>(place)] = 1;
+    }
+  }
+  ++perturbations_;
+  std::vector<int>& pos = in_plus ? pos_plus : pos_minus;
+  const int lo = std::min(pos[static_cast<std::size_t>(a)], pos[static_cast<std::size_t>(b)]);
+  const int hi = std::max(pos[static_cast<std::size_t>(a)], pos[static_cast<std::size_t>(b)]);
+  std::swap(pos[static_cast<std::size_t>(a)], pos[static_cast<std::size_t>(b)]);
+  // Only a and b change their relations, to each other and to the modules
+  // between them in the swapped order.
+  thread_local std::vector<int> touched;
+  touched.clear();
+  for (int c = 1; c <= N; ++c) {
+    const int place = pos[static_cast<std::size_t>(c)];
+    if (c == a || c == b || (place > lo && place < hi)) touched.push_back(c);
+  }
+  const auto new_type = [&](int i, int j) {
+    const bool minus_first = pos_minus[static_cast<std::size_t>(i)] < pos_minus[static_cast<std::size_t>(j)];
+    const bool plus_first = pos_plus[static_cast<std::size_t>(i)] < pos_plus[static_cast<std::size_t>(j)];
+    return minus_first ? (plus_first ? H : V) : (plus_first ? v : h);
+  };
+  const auto relate = [&](int i, int j) {  // i < j
+    const Edge_Type t = new_type(i, j);
+    if (t == triangle_matrix.get_edge_type(i, j)) return;
+    const Edge_Type old = triangle_matrix.get_edge_type(i, j);
+    Graph& old_G = (old == H || old == h) ? h_clo_G : v_clo_G;
+    old_G.del_edge(triangle_matrix.get_edge(i, j));
+    const bool horizontal = t == H || t == h;
+    const int from = (t == H || t == V) ? i : j;
+    const int to = from == i ? j : i;
+    const Module& m = modules[static_cast<std::size_t>(from - 1)];
+    Graph& G = horizontal ? h_clo_G : v_clo_G;
+    triangle_matrix.set_edge(i, j, G.new_edge(node(from), node(to), horizontal ? m.width : m.height));
+    triangle_matrix.set_edge_type(i, j, t);
+  };
+  for (int c : touched) {
+    if (c != a) relate(std::min(a, c), std::max(a, c));
+    if (c != b && c != a) relate(std::min(b, c), std::max(b, c));
+  }
+  // Source and sink edges of the touched modules follow their new
+  // predecessors and successors.
+  for (Graph* G : {&h_clo_G, &v_clo_G}) {
+    const node source = G->first_node();
+    const node sink = G->last_node();
+    const bool horizontal = G == &h_clo_G;
+    for (int c : touched) {
+      const node x = node(c);
+      edge from_source;
+      edge to_sink;
+      int module_preds = 0;
+      int module_succs = 0;
+      for (edge e = G->first_in_edge(x); e.valid(); e = G->next_in_edge(e)) {
+        if (G->source(e) == source)
+          from_source = e;
+        else
+          ++module_preds;
+      }
+      for (edge e = G->first_out_edge(x); e.valid(); e = G->next_out_edge(e)) {
+        if (G->target(e) == sink)
+          to_sink = e;
+        else
+          ++module_succs;
+      }
+      if (module_preds > 0 && from_source.valid()) G->del_edge(from_source);
+      if (module_preds == 0 && !from_source.valid()) G->new_edge(source, x, 0);
+      if (module_succs > 0 && to_sink.valid()) G->del_edge(to_sink);
+      if (module_succs == 0 && !to_sink.valid()) {
+        const Module& m = modules[static_cast<std::size_t>(c - 1)];
+        G->new_edge(x, sink, horizontal ? m.width : m.height);
+      }
+    }
+  }
+  // Both closures are closed again: the derivation only rebuilds the
+  // reductions.
+  Closed_Reduction(h_red_G, h_clo_G);
+  Closed_Reduction(v_red_G, v_clo_G);
+  return true;
+}
+
+void Clo_Red_Graph::mixed_move(const int (&weights)[5]) {
+  const int total = weights[0] + weights[1] + weights[2] + weights[3] + weights[4];
   for (;;) {
     int c = std::rand() % total;
     int kind = 0;
@@ -201,10 +321,17 @@ void Clo_Red_Graph::mixed_move(const int (&weights)[4]) {
                                  : move_edge(v_clo_G, v_red_G, h_clo_G, h_red_G, 'H'))
           return;
         break;
-      default:
+      case 3:
         if (std::rand() % 2 == 0 ? reverse_edge(h_clo_G, h_red_G, v_clo_G, v_red_G, 'H')
                                  : reverse_edge(v_clo_G, v_red_G, h_clo_G, h_red_G, 'V'))
           return;
+        break;
+      default:
+        if (modules_N >= 2) {
+          const int a = std::rand() % modules_N + 1;
+          const int b = std::rand() % (modules_N - 1) + 1;
+          if (sequence_swap(a, b >= a ? b + 1 : b, std::rand() % 2 == 0)) return;
+        }
         break;
     }
   }
@@ -230,7 +357,7 @@ void Clo_Red_Graph::critical_path(const Graph& G, std::vector<edge>& path) const
   }
 }
 
-void Clo_Red_Graph::critical_move(const int (&weights)[4]) {
+void Clo_Red_Graph::critical_move(const int (&weights)[5]) {
   thread_local std::vector<edge> path;
   const bool horizontal = std::rand() % 2 == 0;
   Graph& red = horizontal ? h_red_G : v_red_G;
@@ -240,7 +367,7 @@ void Clo_Red_Graph::critical_move(const int (&weights)[4]) {
     return;
   }
   const edge e = path[static_cast<std::size_t>(std::rand()) % path.size()];
-  const int total = weights[0] + weights[1] + weights[2] + weights[3];
+  const int total = weights[0] + weights[1] + weights[2] + weights[3] + weights[4];
   int c = std::rand() % total;
   int kind = 0;
   while (c >= weights[kind]) c -= weights[kind++];
@@ -261,12 +388,17 @@ void Clo_Red_Graph::critical_move(const int (&weights)[4]) {
       else
         move_pair(e, v_clo_G, v_red_G, h_clo_G, h_red_G, 'H');
       return;
-    default:
+    case 3:
       if (horizontal)
         reverse_pair(e, h_clo_G, h_red_G, v_clo_G, v_red_G, 'H');
       else
         reverse_pair(e, v_clo_G, v_red_G, h_clo_G, h_red_G, 'V');
       return;
+    default: {
+      const int other = std::rand() % (modules_N - 1) + 1;
+      if (!sequence_swap(module, other >= module ? other + 1 : other, std::rand() % 2 == 0)) mixed_move(weights);
+      return;
+    }
   }
 }
 
@@ -279,7 +411,7 @@ double Clo_Red_Graph::cost_as_last_weighed() {
   return Cost;
 }
 
-void Clo_Red_Graph::filtered_move(const int (&weights)[4], int critical_percent, int tries) {
+void Clo_Red_Graph::filtered_move(const int (&weights)[5], int critical_percent, int tries) {
   const double before = Cost;
   get_solution(trial_);
   for (int k = 1;; ++k) {
@@ -293,12 +425,15 @@ void Clo_Red_Graph::filtered_move(const int (&weights)[4], int critical_percent,
 }
 
 namespace {
-// Weights of rotation, interchange, edge move and edge reversal.
-constexpr int kSamplingMoves[4] = {1, 1, 1, 1};
-constexpr int kHighTemperatureMoves[4] = {1, 1, 1, 1};
-constexpr int kLowTemperatureMoves[4] = {1, 1, 1, 1};
+// Weights of rotation, interchange, edge move, edge reversal and sequence
+// swap. The annealing moves leave out the edge moves and reversals: a
+// sequence swap changes the same relations and more, costs less (the
+// closures stay closed), and found smaller chips in our measurements.
+constexpr int kSamplingMoves[5] = {1, 1, 1, 1, 0};
+constexpr int kHighTemperatureMoves[5] = {1, 1, 0, 0, 2};
+constexpr int kLowTemperatureMoves[5] = {1, 1, 0, 0, 2};
 // Share of moves, in percent, aimed at a critical path.
-constexpr int kCriticalShare = 50;
+constexpr int kCriticalShare = 25;
 // Moves tried per perturbation before one that raises the cost is kept.
 constexpr int kFilterTries = 8;
 }  // namespace

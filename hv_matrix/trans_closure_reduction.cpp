@@ -99,3 +99,44 @@ void Trans_Closure_Reduction(Graph& trans_red_G, Graph& trans_clo_G, Hv_Matrix& 
       trans_red_G.new_edge(node(s), node(t), trans_clo_G.label(e));
   }
 }
+
+// In a closed graph x -> t is redundant exactly when some module w has
+// x -> w and w -> t: a word-wise test of x's successors against t's
+// predecessors.
+void Closed_Reduction(Graph& trans_red_G, const Graph& trans_clo_G) {
+  thread_local std::vector<std::uint64_t> preds;
+  thread_local std::vector<std::uint64_t> succs;
+  const int n = trans_clo_G.number_of_nodes();
+  const auto nn = static_cast<std::size_t>(n);
+  const std::size_t words = (nn + 63) / 64;
+  preds.assign(nn * words, 0);
+  succs.assign(nn * words, 0);
+  trans_red_G.clear();
+  for (node w = trans_clo_G.first_node(); w.valid(); w = trans_clo_G.succ_node(w))
+    trans_red_G.new_node(trans_clo_G.label(w));
+  if (n == 0) return;
+  const int source_id = trans_clo_G.first_node().id;
+  const int sink_id = trans_clo_G.last_node().id;
+  const auto bit_of = [](int x) { return std::uint64_t{1} << (x % 64); };
+  const auto word_of = [words](int row, int x) {
+    return static_cast<std::size_t>(row) * words + static_cast<std::size_t>(x) / 64;
+  };
+  for (edge e : trans_clo_G.all_edges()) {
+    const int s = trans_clo_G.source(e).id;
+    const int t = trans_clo_G.target(e).id;
+    if (s == source_id || t == sink_id) continue;
+    preds[word_of(t, s)] |= bit_of(s);
+    succs[word_of(s, t)] |= bit_of(t);
+  }
+  for (edge e : trans_clo_G.all_edges()) {
+    const int s = trans_clo_G.source(e).id;
+    const int t = trans_clo_G.target(e).id;
+    bool redundant = false;
+    if (s != source_id && t != sink_id) {
+      const std::size_t sr = static_cast<std::size_t>(s) * words;
+      const std::size_t tr = static_cast<std::size_t>(t) * words;
+      for (std::size_t w = 0; w < words && !redundant; ++w) redundant = (succs[sr + w] & preds[tr + w]) != 0;
+    }
+    if (!redundant) trans_red_G.new_edge(node(s), node(t), trans_clo_G.label(e));
+  }
+}

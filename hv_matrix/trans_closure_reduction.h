@@ -15,3 +15,7 @@
 /// closure order.
 void Trans_Closure_Reduction(Graph& trans_red_G, Graph& trans_clo_G, Hv_Matrix& hv_m,
                              Graph& another_trans_clo, char d, const std::vector<Module>& modules);
+
+/// As Trans_Closure_Reduction for a closure that is already transitively
+/// closed: only trans_red_G is rebuilt, without a topological sort.
+void Closed_Reduction(Graph& trans_red_G, const Graph& trans_clo_G);

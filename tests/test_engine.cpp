@@ -29,6 +29,7 @@ struct Engine_Access {
   static Graph& h_red(Clo_Red_Graph& fp) { return fp.h_red_G; }
   static Graph& v_red(Clo_Red_Graph& fp) { return fp.v_red_G; }
   static void rotate(Clo_Red_Graph& fp, int label) { fp.rotate(label); }
+  static bool sequence_swap(Clo_Red_Graph& fp, int a, int b, bool in_plus) { return fp.sequence_swap(a, b, in_plus); }
   /// Moves `chosen`, an edge of the reduction of direction d, into the
   /// other direction.
   static bool move(Clo_Red_Graph& fp, char d, edge chosen) {
@@ -666,6 +667,95 @@ TEST_P(EngineWalk, MixedMovesKeepInvariants) {
       ASSERT_TRUE(check_engine(fp)) << "recover after move " << i;
     } else {
       fp.get_solution(E);
+    }
+  }
+}
+
+namespace {
+
+// Placements as a pair of module orders: x before y in `minus` when x is
+// left of or below y, in `plus` when x is left of or above y. Read here from
+// the closure edges alone, by sorting.
+struct Sequence_Pair {
+  std::vector<int> minus, plus;  // labels in order
+};
+
+bool read_sequence_pair(const Clo_Red_Graph& fp, Sequence_Pair& sp) {
+  const int N = fp.size();
+  std::vector<std::vector<char>> left(N + 2, std::vector<char>(N + 2, 0)), below(left);
+  for (edge e : fp.h_clo().all_edges()) left[fp.h_clo().label(fp.h_clo().source(e))][fp.h_clo().label(fp.h_clo().target(e))] = 1;
+  for (edge e : fp.v_clo().all_edges()) below[fp.v_clo().label(fp.v_clo().source(e))][fp.v_clo().label(fp.v_clo().target(e))] = 1;
+  const auto minus_first = [&](int x, int y) { return left[x][y] || below[x][y]; };
+  const auto plus_first = [&](int x, int y) { return left[x][y] || below[y][x]; };
+  sp.minus.clear();
+  for (int i = 1; i <= N; ++i) sp.minus.push_back(i);
+  sp.plus = sp.minus;
+  // Insertion sorts: they never assume the relation is a total order, which
+  // is checked afterwards pair by pair.
+  const auto sort_by = [](std::vector<int>& v, const auto& first) {
+    for (std::size_t i = 1; i < v.size(); ++i)
+      for (std::size_t j = i; j > 0 && first(v[j], v[j - 1]); --j) std::swap(v[j], v[j - 1]);
+  };
+  sort_by(sp.minus, minus_first);
+  sort_by(sp.plus, plus_first);
+  for (int i = 0; i < N; ++i)
+    for (int j = i + 1; j < N; ++j)
+      if (!minus_first(sp.minus[i], sp.minus[j]) || !plus_first(sp.plus[i], sp.plus[j])) return false;
+  return true;
+}
+
+// Each pair in exactly the relation the two orders give it.
+::testing::AssertionResult follows(const Clo_Red_Graph& fp, const Sequence_Pair& sp) {
+  const int N = fp.size();
+  std::vector<int> at_minus(N + 1), at_plus(N + 1);
+  for (int i = 0; i < N; ++i) {
+    at_minus[sp.minus[i]] = i;
+    at_plus[sp.plus[i]] = i;
+  }
+  for (int x = 1; x <= N; ++x)
+    for (int y = 1; y <= N; ++y) {
+      if (x == y) continue;
+      const bool want_left = at_minus[x] < at_minus[y] && at_plus[x] < at_plus[y];
+      const bool want_below = at_minus[x] < at_minus[y] && at_plus[x] > at_plus[y];
+      if (find_edge(fp.h_clo(), x, y).valid() != want_left)
+        return ::testing::AssertionFailure() << "left of (" << x << ", " << y << ") should be " << want_left;
+      if (find_edge(fp.v_clo(), x, y).valid() != want_below)
+        return ::testing::AssertionFailure() << "below (" << x << ", " << y << ") should be " << want_below;
+    }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// The sequence swap against the pair of orders read independently from the
+// closures: the orders with the two modules exchanged must be what the
+// closures say afterwards, every invariant intact.
+TEST(EngineSequenceSwap, ExchangesTwoModulesInOneOrder) {
+  const std::vector<std::pair<const char*, Sizes>> cases = {
+      {"two", {{4, 2}, {3, 5}}}, {"five", {{4, 2}, {3, 5}, {1, 1}, {6, 2}, {2, 7}}}, {"small", {}}};
+  for (const auto& [name, sizes] : cases) {
+    SCOPED_TRACE(name);
+    seed_all(77);
+    Clo_Red_Graph fp;
+    if (sizes.empty())
+      fp.read(examples("small.yal"));
+    else
+      load(fp, sizes);
+    fp.init_square();
+    const int N = fp.size();
+    for (int i = 0; i < 150; ++i) {
+      // Other moves in between, so the swaps start from varied placements.
+      if (i % 3 == 0) fp.permutate1();
+      Sequence_Pair sp;
+      ASSERT_TRUE(read_sequence_pair(fp, sp)) << "the closures do not read as two orders, step " << i;
+      const int a = std::rand() % N + 1;
+      const int b = (a + std::rand() % (N - 1)) % N + 1;
+      const bool in_plus = std::rand() % 2 == 0;
+      std::vector<int>& order = in_plus ? sp.plus : sp.minus;
+      std::iter_swap(std::find(order.begin(), order.end(), a), std::find(order.begin(), order.end(), b));
+      ASSERT_TRUE(A::sequence_swap(fp, a, b, in_plus));
+      ASSERT_TRUE(check_engine(fp)) << "after swapping " << a << " and " << b << ", step " << i;
+      ASSERT_TRUE(follows(fp, sp)) << "after swapping " << a << " and " << b << ", step " << i;
     }
   }
 }
