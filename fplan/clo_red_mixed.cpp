@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <numeric>
 
 #include "fplan/clo_red.h"
 #include "hv_matrix/trans_closure_reduction.h"
@@ -240,56 +242,30 @@ bool Clo_Red_Graph::sequence_swap(int a, int b, bool in_plus) {
     const bool plus_first = pos_plus[static_cast<std::size_t>(i)] < pos_plus[static_cast<std::size_t>(j)];
     return minus_first ? (plus_first ? H : V) : (plus_first ? v : h);
   };
+  // Each changed pair goes through the engine's own edge operations, which
+  // keep the source and sink edges of both ends right as they go.
   const auto relate = [&](int i, int j) {  // i < j
     const Edge_Type t = new_type(i, j);
-    if (t == triangle_matrix.get_edge_type(i, j)) return;
     const Edge_Type old = triangle_matrix.get_edge_type(i, j);
-    Graph& old_G = (old == H || old == h) ? h_clo_G : v_clo_G;
-    old_G.del_edge(triangle_matrix.get_edge(i, j));
+    if (t == old) return;
     const bool horizontal = t == H || t == h;
-    const int from = (t == H || t == V) ? i : j;
-    const int to = from == i ? j : i;
-    const Module& m = modules[static_cast<std::size_t>(from - 1)];
     Graph& G = horizontal ? h_clo_G : v_clo_G;
-    triangle_matrix.set_edge(i, j, G.new_edge(node(from), node(to), horizontal ? m.width : m.height));
-    triangle_matrix.set_edge_type(i, j, t);
+    const char d = horizontal ? 'H' : 'V';
+    if ((old == H || old == h) == horizontal) {
+      edge e = triangle_matrix.get_edge(i, j);
+      Tune_Graph_when_Rev(G, e, triangle_matrix, d, G.label(G.source(e)), G.label(G.target(e)), modules);
+      return;
+    }
+    const int from = (t == H || t == V) ? i : j;
+    node s = node(from);
+    node to = node(from == i ? j : i);
+    const Module& m = modules[static_cast<std::size_t>(from - 1)];
+    Tune_Graph_when_Add(G, s, to, horizontal ? m.width : m.height, horizontal ? v_clo_G : h_clo_G, d,
+                        triangle_matrix);
   };
   for (int c : touched) {
     if (c != a) relate(std::min(a, c), std::max(a, c));
     if (c != b && c != a) relate(std::min(b, c), std::max(b, c));
-  }
-  // Source and sink edges of the touched modules follow their new
-  // predecessors and successors.
-  for (Graph* G : {&h_clo_G, &v_clo_G}) {
-    const node source = G->first_node();
-    const node sink = G->last_node();
-    const bool horizontal = G == &h_clo_G;
-    for (int c : touched) {
-      const node x = node(c);
-      edge from_source;
-      edge to_sink;
-      int module_preds = 0;
-      int module_succs = 0;
-      for (edge e = G->first_in_edge(x); e.valid(); e = G->next_in_edge(e)) {
-        if (G->source(e) == source)
-          from_source = e;
-        else
-          ++module_preds;
-      }
-      for (edge e = G->first_out_edge(x); e.valid(); e = G->next_out_edge(e)) {
-        if (G->target(e) == sink)
-          to_sink = e;
-        else
-          ++module_succs;
-      }
-      if (module_preds > 0 && from_source.valid()) G->del_edge(from_source);
-      if (module_preds == 0 && !from_source.valid()) G->new_edge(source, x, 0);
-      if (module_succs > 0 && to_sink.valid()) G->del_edge(to_sink);
-      if (module_succs == 0 && !to_sink.valid()) {
-        const Module& m = modules[static_cast<std::size_t>(c - 1)];
-        G->new_edge(x, sink, horizontal ? m.width : m.height);
-      }
-    }
   }
   // Both closures are closed again: the derivation only rebuilds the
   // reductions.
@@ -298,21 +274,32 @@ bool Clo_Red_Graph::sequence_swap(int a, int b, bool in_plus) {
   return true;
 }
 
+namespace {
+// A move kind drawn with the given weights.
+int draw_kind(const int (&weights)[5]) {
+  int c = std::rand() % std::accumulate(std::begin(weights), std::end(weights), 0);
+  int kind = 0;
+  while (c >= weights[kind]) c -= weights[kind++];
+  return kind;
+}
+
+// One of the N - 1 modules other than `module`, uniformly.
+int other_module(int module, int N) {
+  const int other = std::rand() % (N - 1) + 1;
+  return other >= module ? other + 1 : other;
+}
+}  // namespace
+
 void Clo_Red_Graph::mixed_move(const int (&weights)[5]) {
-  const int total = weights[0] + weights[1] + weights[2] + weights[3] + weights[4];
   for (;;) {
-    int c = std::rand() % total;
-    int kind = 0;
-    while (c >= weights[kind]) c -= weights[kind++];
-    switch (kind) {
+    switch (draw_kind(weights)) {
       case 0:
         rotate();
         return;
       case 1:
         if (modules_N >= 2) {
           const int a = std::rand() % modules_N + 1;
-          const int b = std::rand() % (modules_N - 1) + 1;
-          interchange(a, b >= a ? b + 1 : b);
+          interchange(a, other_module(a, modules_N));
           return;
         }
         break;
@@ -329,8 +316,8 @@ void Clo_Red_Graph::mixed_move(const int (&weights)[5]) {
       default:
         if (modules_N >= 2) {
           const int a = std::rand() % modules_N + 1;
-          const int b = std::rand() % (modules_N - 1) + 1;
-          if (sequence_swap(a, b >= a ? b + 1 : b, std::rand() % 2 == 0)) return;
+          const int b = other_module(a, modules_N);
+          if (sequence_swap(a, b, std::rand() % 2 == 0)) return;
         }
         break;
     }
@@ -367,21 +354,16 @@ void Clo_Red_Graph::critical_move(const int (&weights)[5]) {
     return;
   }
   const edge e = path[static_cast<std::size_t>(std::rand()) % path.size()];
-  const int total = weights[0] + weights[1] + weights[2] + weights[3] + weights[4];
-  int c = std::rand() % total;
-  int kind = 0;
-  while (c >= weights[kind]) c -= weights[kind++];
+  const int kind = draw_kind(weights);
   // A module of the path: either end of the chosen edge.
   const int module = red.label(std::rand() % 2 == 0 ? red.source(e) : red.target(e));
   switch (kind) {
     case 0:
       rotate(module);
       return;
-    case 1: {
-      const int other = std::rand() % (modules_N - 1) + 1;
-      interchange(module, other >= module ? other + 1 : other);
+    case 1:
+      interchange(module, other_module(module, modules_N));
       return;
-    }
     case 2:
       if (horizontal)
         move_pair(e, h_clo_G, h_red_G, v_clo_G, v_red_G, 'V');
@@ -395,8 +377,8 @@ void Clo_Red_Graph::critical_move(const int (&weights)[5]) {
         reverse_pair(e, v_clo_G, v_red_G, h_clo_G, h_red_G, 'V');
       return;
     default: {
-      const int other = std::rand() % (modules_N - 1) + 1;
-      if (!sequence_swap(module, other >= module ? other + 1 : other, std::rand() % 2 == 0)) mixed_move(weights);
+      const int other = other_module(module, modules_N);
+      if (!sequence_swap(module, other, std::rand() % 2 == 0)) mixed_move(weights);
       return;
     }
   }
