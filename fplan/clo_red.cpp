@@ -9,6 +9,7 @@
 void Clo_Red_Graph::init() {
   const int N = static_cast<int>(modules.size()) - 1;
   triangle_matrix.init(N);
+  orders_known_ = false;
 
   // Reductions: the horizontal chain source -> 1 -> ... -> N -> sink, and
   // every module hanging between source and sink vertically.
@@ -85,6 +86,13 @@ void Clo_Red_Graph::get_solution(Solution& sol) const {
   sol.Width = Width;
   sol.Height = Height;
   sol.Cost = Cost;
+  if (orders_known_) {
+    sol.minus_place = minus_place_;
+    sol.plus_place = plus_place_;
+  } else {
+    sol.minus_place.clear();
+    sol.plus_place.clear();
+  }
 }
 
 void Clo_Red_Graph::recover(const Solution& sol) {
@@ -105,6 +113,11 @@ void Clo_Red_Graph::recover(const Solution& sol) {
   Width = sol.Width;
   Height = sol.Height;
   Cost = sol.Cost;
+  orders_known_ = !sol.minus_place.empty();
+  if (orders_known_) {
+    minus_place_ = sol.minus_place;
+    plus_place_ = sol.plus_place;
+  }
 }
 
 int Acyclic_Longest_Path(const Graph& G) {
@@ -143,11 +156,32 @@ int Acyclic_Longest_Path(const Graph& G, std::vector<int>& dist) {
   return dist[static_cast<std::size_t>(by_number[static_cast<std::size_t>(n)].id)];
 }
 
+int Clo_Red_Graph::longest_paths(const Graph& G, std::vector<int>& dist) {
+  if (!orders_known_ || G.number_of_nodes() != modules_N + 2) return Acyclic_Longest_Path(G, dist);
+  // Both directions run forward in the first module order, so it is a
+  // topological order of either reduction and no sort is needed.
+  const auto n = static_cast<std::size_t>(modules_N);
+  module_at_minus_.resize(n);
+  for (std::size_t label = 1; label <= n; ++label)
+    module_at_minus_[static_cast<std::size_t>(minus_place_[label])] = static_cast<int>(label);
+  dist.assign(n + 2, 0);
+  const auto relax_from = [&](node u) {
+    const int du = dist[static_cast<std::size_t>(u.id)];
+    for (edge e = G.first_out_edge(u); e.valid(); e = G.next_out_edge(e)) {
+      int& dt = dist[static_cast<std::size_t>(G.target(e).id)];
+      dt = std::max(dt, du + G.label(e));
+    }
+  };
+  relax_from(G.first_node());
+  for (int label : module_at_minus_) relax_from(node(label));
+  return dist[n + 1];
+}
+
 void Clo_Red_Graph::packing() {
   thread_local std::vector<int> x_of;
   thread_local std::vector<int> y_of;
-  Width = Acyclic_Longest_Path(h_red_G, x_of);
-  Height = Acyclic_Longest_Path(v_red_G, y_of);
+  Width = longest_paths(h_red_G, x_of);
+  Height = longest_paths(v_red_G, y_of);
   Area = static_cast<std::int64_t>(Height) * Width;
   if (Width == 0) {
     std::cout << "Error in packing for horizontal graph in clo_red" << '\n';

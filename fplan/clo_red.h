@@ -28,6 +28,10 @@ struct Solution {
   int Width = 0;
   int Height = 0;
   double Cost = 0;
+  // Places of each module (by label) in the pair of module orders the
+  // closures stand for, when the engine knew them; empty otherwise.
+  std::vector<int> minus_place;
+  std::vector<int> plus_place;
 };
 
 class Clo_Red_Graph : public FloorPlan {
@@ -73,6 +77,10 @@ class Clo_Red_Graph : public FloorPlan {
   const Graph& h_red() const { return h_red_G; }
   const Graph& v_red() const { return v_red_G; }
   const Hv_Matrix& matrix() const { return triangle_matrix; }
+  /// The places (0-based, by label; index 0 unused) of the modules in the
+  /// pair of module orders the engine keeps for the current placement; false
+  /// when it keeps none (they are derived on the next sequence swap).
+  bool module_orders(std::vector<int>& minus_place, std::vector<int>& plus_place) const;
 
  private:
   friend struct Engine_Access;  // tests drive single moves
@@ -90,13 +98,31 @@ class Clo_Red_Graph : public FloorPlan {
   /// placement stands for (the second when in_plus); false, and nothing
   /// changed, when the closures do not read as such orders.
   bool sequence_swap(int a, int b, bool in_plus);
+  /// Reads the pair of module orders from the matrix into minus_place_ and
+  /// plus_place_; false when the closures do not read as such orders.
+  bool derive_orders();
+  /// Longest source-to-node distances of a reduction graph, and the sink's;
+  /// in the first module order when the orders are known.
+  int longest_paths(const Graph& G, std::vector<int>& dist);
+  /// What a move did, enough to take it back by making it again: kind 0
+  /// rotation of a, 1 interchange of a and b, 4 sequence swap of a and b;
+  /// -1 for edge moves and reversals, which cannot be taken back so.
+  struct Undo_Step {
+    int kind = -1;
+    int a = 0;
+    int b = 0;
+    bool in_plus = false;
+  };
   /// One move of the area-and-wire search: rotation, interchange, edge move,
   /// reversal or sequence swap, drawn with the given weights.
-  void mixed_move(const int (&weights)[5]);
+  Undo_Step mixed_move(const int (&weights)[5]);
+  /// Makes a rotation, interchange or sequence swap again, which undoes it;
+  /// it does not count as a perturbation.
+  void take_back(const Undo_Step& step);
   /// As mixed_move, but on the modules and edges of a longest (critical)
   /// path of a reduction graph drawn at random, where a move can shorten
   /// the chip.
-  void critical_move(const int (&weights)[5]);
+  Undo_Step critical_move(const int (&weights)[5]);
   /// Up to `tries` moves (a share `critical_percent` of them critical),
   /// each undone when it raises the cost of the last Compute_Cost; the
   /// first that does not raise it (or the last one tried) stays.
@@ -105,7 +131,7 @@ class Clo_Red_Graph : public FloorPlan {
   double cost_as_last_weighed();
   /// The module-to-module edges of one longest source-to-sink path of G,
   /// ties broken at random.
-  void critical_path(const Graph& G, std::vector<edge>& path) const;
+  void critical_path(const Graph& G, std::vector<edge>& path);
   int move_edge(Graph& trans_closure_G_from, Graph& trans_reduction_G_from, Graph& trans_closure_G_to,
                 Graph& trans_reduction_G_to, char d);
   int reverse_edge(Graph& trans_closure_G, Graph& trans_reduction_G, Graph& another_trans_closure,
@@ -124,6 +150,13 @@ class Clo_Red_Graph : public FloorPlan {
   std::int64_t cost_A_ = 0;
   std::int64_t cost_W_ = 0;
   Solution trial_;  // undo point of filtered_move
+  // The pair of module orders of the current placement while orders_known_:
+  // sequence swaps, interchanges and rotations keep it, every other change
+  // of the closures drops it, snapshots carry it.
+  std::vector<int> minus_place_;
+  std::vector<int> plus_place_;
+  std::vector<int> module_at_minus_;  // working storage: labels in the first order
+  bool orders_known_ = false;
   std::int64_t perturbations_ = 0;
 
   Hv_Matrix triangle_matrix;

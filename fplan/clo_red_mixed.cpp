@@ -13,6 +13,7 @@
 void Clo_Red_Graph::build_from_relation(const std::vector<Edge_Type>& relation_of_pair) {
   const int N = static_cast<int>(modules.size()) - 1;
   triangle_matrix.init(N);
+  orders_known_ = false;
   Graph* const graphs[] = {&h_clo_G, &v_clo_G, &h_red_G, &v_red_G};
   for (Graph* G : graphs) {
     G->clear();
@@ -178,68 +179,79 @@ void Clo_Red_Graph::interchange(int i, int j) {
     retype(j, x);
   }
   retype(i, j);
+  // Each module takes over the other's places in the two orders.
+  if (orders_known_) {
+    std::swap(minus_place_[static_cast<std::size_t>(i)], minus_place_[static_cast<std::size_t>(j)]);
+    std::swap(plus_place_[static_cast<std::size_t>(i)], plus_place_[static_cast<std::size_t>(j)]);
+  }
 }
 
-bool Clo_Red_Graph::sequence_swap(int a, int b, bool in_plus) {
+bool Clo_Red_Graph::derive_orders() {
   // Every pair relation of the two closures reads as the order of the two
   // modules in a pair of sequences: x before y in the first when x is left
-  // of or below y, in the second when x is left of or above y. Exchanging
-  // two modules in one sequence only changes their relations to each other
-  // and to the modules between them; the closures stay closed, so only
-  // those edges change and the reductions are derived again.
-  thread_local std::vector<int> pos_minus, pos_plus;
+  // of or below y, in the second when x is left of or above y. A module's
+  // place is the number of modules before it.
   thread_local std::vector<char> seen;
   const int N = modules_N;
   const auto n = static_cast<std::size_t>(N) + 1;
-  pos_minus.assign(n, 0);
-  pos_plus.assign(n, 0);
+  minus_place_.assign(n, 0);
+  plus_place_.assign(n, 0);
   for (int i = 1; i <= N; ++i)
     for (int j = i + 1; j <= N; ++j) {
       switch (triangle_matrix.get_edge_type(i, j)) {
         case H:
-          ++pos_minus[static_cast<std::size_t>(j)];
-          ++pos_plus[static_cast<std::size_t>(j)];
+          ++minus_place_[static_cast<std::size_t>(j)];
+          ++plus_place_[static_cast<std::size_t>(j)];
           break;
         case h:
-          ++pos_minus[static_cast<std::size_t>(i)];
-          ++pos_plus[static_cast<std::size_t>(i)];
+          ++minus_place_[static_cast<std::size_t>(i)];
+          ++plus_place_[static_cast<std::size_t>(i)];
           break;
         case V:
-          ++pos_minus[static_cast<std::size_t>(j)];
-          ++pos_plus[static_cast<std::size_t>(i)];
+          ++minus_place_[static_cast<std::size_t>(j)];
+          ++plus_place_[static_cast<std::size_t>(i)];
           break;
         default:
-          ++pos_minus[static_cast<std::size_t>(i)];
-          ++pos_plus[static_cast<std::size_t>(j)];
+          ++minus_place_[static_cast<std::size_t>(i)];
+          ++plus_place_[static_cast<std::size_t>(j)];
           break;
       }
     }
   // The counts are places in the two orders exactly when they are
-  // permutations; otherwise leave the placement alone.
-  for (const std::vector<int>* pos : {&pos_minus, &pos_plus}) {
+  // permutations.
+  for (const std::vector<int>* place : {&minus_place_, &plus_place_}) {
     seen.assign(n, 0);
     for (int i = 1; i <= N; ++i) {
-      const int place = (*pos)[static_cast<std::size_t>(i)];
-      if (place >= N || seen[static_cast<std::size_t>(place)]) return false;
-      seen[static_cast<std::size_t>(place)] = 1;
+      const int p = (*place)[static_cast<std::size_t>(i)];
+      if (p >= N || seen[static_cast<std::size_t>(p)]) return false;
+      seen[static_cast<std::size_t>(p)] = 1;
     }
   }
+  orders_known_ = true;
+  return true;
+}
+
+bool Clo_Red_Graph::module_orders(std::vector<int>& minus_place, std::vector<int>& plus_place) const {
+  if (!orders_known_) return false;
+  minus_place = minus_place_;
+  plus_place = plus_place_;
+  return true;
+}
+
+bool Clo_Red_Graph::sequence_swap(int a, int b, bool in_plus) {
+  // Exchanging two modules in one order only changes their relations to
+  // each other and to the modules between them; the closures stay closed,
+  // so only those edges change and the reductions follow from the orders.
+  if (!orders_known_ && !derive_orders()) return false;
   ++perturbations_;
-  std::vector<int>& pos = in_plus ? pos_plus : pos_minus;
-  const int lo = std::min(pos[static_cast<std::size_t>(a)], pos[static_cast<std::size_t>(b)]);
-  const int hi = std::max(pos[static_cast<std::size_t>(a)], pos[static_cast<std::size_t>(b)]);
-  std::swap(pos[static_cast<std::size_t>(a)], pos[static_cast<std::size_t>(b)]);
-  // Only a and b change their relations, to each other and to the modules
-  // between them in the swapped order.
-  thread_local std::vector<int> touched;
-  touched.clear();
-  for (int c = 1; c <= N; ++c) {
-    const int place = pos[static_cast<std::size_t>(c)];
-    if (c == a || c == b || (place > lo && place < hi)) touched.push_back(c);
-  }
+  const int N = modules_N;
+  std::vector<int>& place = in_plus ? plus_place_ : minus_place_;
+  const int lo = std::min(place[static_cast<std::size_t>(a)], place[static_cast<std::size_t>(b)]);
+  const int hi = std::max(place[static_cast<std::size_t>(a)], place[static_cast<std::size_t>(b)]);
+  std::swap(place[static_cast<std::size_t>(a)], place[static_cast<std::size_t>(b)]);
   const auto new_type = [&](int i, int j) {
-    const bool minus_first = pos_minus[static_cast<std::size_t>(i)] < pos_minus[static_cast<std::size_t>(j)];
-    const bool plus_first = pos_plus[static_cast<std::size_t>(i)] < pos_plus[static_cast<std::size_t>(j)];
+    const bool minus_first = minus_place_[static_cast<std::size_t>(i)] < minus_place_[static_cast<std::size_t>(j)];
+    const bool plus_first = plus_place_[static_cast<std::size_t>(i)] < plus_place_[static_cast<std::size_t>(j)];
     return minus_first ? (plus_first ? H : V) : (plus_first ? v : h);
   };
   // Each changed pair goes through the engine's own edge operations, which
@@ -263,14 +275,18 @@ bool Clo_Red_Graph::sequence_swap(int a, int b, bool in_plus) {
     Tune_Graph_when_Add(G, s, to, horizontal ? m.width : m.height, horizontal ? v_clo_G : h_clo_G, d,
                         triangle_matrix);
   };
-  for (int c : touched) {
-    if (c != a) relate(std::min(a, c), std::max(a, c));
-    if (c != b && c != a) relate(std::min(b, c), std::max(b, c));
+  // Only a and b change their relations, to each other and to the modules
+  // between them in the swapped order.
+  module_at_minus_.resize(static_cast<std::size_t>(N));
+  for (int c = 1; c <= N; ++c) {
+    module_at_minus_[static_cast<std::size_t>(minus_place_[static_cast<std::size_t>(c)])] = c;
+    const int p = place[static_cast<std::size_t>(c)];
+    if (c == b) relate(std::min(a, b), std::max(a, b));
+    if (c == a || c == b || p <= lo || p >= hi) continue;
+    relate(std::min(a, c), std::max(a, c));
+    relate(std::min(b, c), std::max(b, c));
   }
-  // Both closures are closed again: the derivation only rebuilds the
-  // reductions.
-  Closed_Reduction(h_red_G, h_clo_G);
-  Closed_Reduction(v_red_G, v_clo_G);
+  Orders_Reduction(h_red_G, v_red_G, module_at_minus_, plus_place_, modules);
   return true;
 }
 
@@ -290,45 +306,65 @@ int other_module(int module, int N) {
 }
 }  // namespace
 
-void Clo_Red_Graph::mixed_move(const int (&weights)[5]) {
+Clo_Red_Graph::Undo_Step Clo_Red_Graph::mixed_move(const int (&weights)[5]) {
   for (;;) {
     switch (draw_kind(weights)) {
-      case 0:
-        rotate();
-        return;
+      case 0: {
+        const int m = std::rand() % modules_N + 1;
+        rotate(m);
+        return {0, m};
+      }
       case 1:
         if (modules_N >= 2) {
           const int a = std::rand() % modules_N + 1;
-          interchange(a, other_module(a, modules_N));
-          return;
+          const int b = other_module(a, modules_N);
+          interchange(a, b);
+          return {1, a, b};
         }
         break;
       case 2:
         if (std::rand() % 2 == 0 ? move_edge(h_clo_G, h_red_G, v_clo_G, v_red_G, 'V')
                                  : move_edge(v_clo_G, v_red_G, h_clo_G, h_red_G, 'H'))
-          return;
+          return {};
         break;
       case 3:
         if (std::rand() % 2 == 0 ? reverse_edge(h_clo_G, h_red_G, v_clo_G, v_red_G, 'H')
                                  : reverse_edge(v_clo_G, v_red_G, h_clo_G, h_red_G, 'V'))
-          return;
+          return {};
         break;
       default:
         if (modules_N >= 2) {
           const int a = std::rand() % modules_N + 1;
           const int b = other_module(a, modules_N);
-          if (sequence_swap(a, b, std::rand() % 2 == 0)) return;
+          const bool in_plus = std::rand() % 2 == 0;
+          if (sequence_swap(a, b, in_plus)) return {4, a, b, in_plus};
         }
         break;
     }
   }
 }
 
-void Clo_Red_Graph::critical_path(const Graph& G, std::vector<edge>& path) const {
+void Clo_Red_Graph::take_back(const Undo_Step& step) {
+  const std::int64_t made = perturbations_;
+  switch (step.kind) {
+    case 0:
+      rotate(step.a);
+      break;
+    case 1:
+      interchange(step.a, step.b);
+      break;
+    default:
+      sequence_swap(step.a, step.b, step.in_plus);
+      break;
+  }
+  perturbations_ = made;
+}
+
+void Clo_Red_Graph::critical_path(const Graph& G, std::vector<edge>& path) {
   thread_local std::vector<int> dist;
   thread_local std::vector<edge> tight;
   path.clear();
-  Acyclic_Longest_Path(G, dist);
+  longest_paths(G, dist);
   const node source = G.first_node();
   const node sink = G.last_node();
   node v = sink;
@@ -344,15 +380,12 @@ void Clo_Red_Graph::critical_path(const Graph& G, std::vector<edge>& path) const
   }
 }
 
-void Clo_Red_Graph::critical_move(const int (&weights)[5]) {
+Clo_Red_Graph::Undo_Step Clo_Red_Graph::critical_move(const int (&weights)[5]) {
   thread_local std::vector<edge> path;
   const bool horizontal = std::rand() % 2 == 0;
   Graph& red = horizontal ? h_red_G : v_red_G;
   critical_path(red, path);
-  if (path.empty()) {
-    mixed_move(weights);
-    return;
-  }
+  if (path.empty()) return mixed_move(weights);
   const edge e = path[static_cast<std::size_t>(std::rand()) % path.size()];
   const int kind = draw_kind(weights);
   // A module of the path: either end of the chosen edge.
@@ -360,26 +393,29 @@ void Clo_Red_Graph::critical_move(const int (&weights)[5]) {
   switch (kind) {
     case 0:
       rotate(module);
-      return;
-    case 1:
-      interchange(module, other_module(module, modules_N));
-      return;
+      return {0, module};
+    case 1: {
+      const int other = other_module(module, modules_N);
+      interchange(module, other);
+      return {1, module, other};
+    }
     case 2:
       if (horizontal)
         move_pair(e, h_clo_G, h_red_G, v_clo_G, v_red_G, 'V');
       else
         move_pair(e, v_clo_G, v_red_G, h_clo_G, h_red_G, 'H');
-      return;
+      return {};
     case 3:
       if (horizontal)
         reverse_pair(e, h_clo_G, h_red_G, v_clo_G, v_red_G, 'H');
       else
         reverse_pair(e, v_clo_G, v_red_G, h_clo_G, h_red_G, 'V');
-      return;
+      return {};
     default: {
       const int other = other_module(module, modules_N);
-      if (!sequence_swap(module, other, std::rand() % 2 == 0)) mixed_move(weights);
-      return;
+      const bool in_plus = std::rand() % 2 == 0;
+      if (!sequence_swap(module, other, in_plus)) return mixed_move(weights);
+      return {4, module, other, in_plus};
     }
   }
 }
@@ -395,14 +431,18 @@ double Clo_Red_Graph::cost_as_last_weighed() {
 
 void Clo_Red_Graph::filtered_move(const int (&weights)[5], int critical_percent, int tries) {
   const double before = Cost;
-  get_solution(trial_);
+  // Rotations, interchanges and sequence swaps undo themselves when made
+  // again, far cheaper than restoring a snapshot; only edge moves and
+  // reversals need one.
+  const bool self_inverse_only = weights[2] == 0 && weights[3] == 0;
+  if (!self_inverse_only) get_solution(trial_);
   for (int k = 1;; ++k) {
-    if (std::rand() % 100 < critical_percent)
-      critical_move(weights);
-    else
-      mixed_move(weights);
+    const Undo_Step done = std::rand() % 100 < critical_percent ? critical_move(weights) : mixed_move(weights);
     if (k == tries || cost_as_last_weighed() <= before) return;
-    recover(trial_);
+    if (self_inverse_only)
+      take_back(done);
+    else
+      recover(trial_);
   }
 }
 

@@ -120,32 +120,52 @@ void Trans_Closure_Reduction(Graph& trans_red_G, Graph& trans_clo_G, Hv_Matrix& 
                     [&](int s, int t) { return (irredundant[rows.word_of(t, s)] & bit_of(s)) != 0; });
 }
 
-// In a closed graph x -> t is redundant exactly when some module w has
-// x -> w and w -> t: a word-wise test of x's successors against t's
-// predecessors.
-void Closed_Reduction(Graph& trans_red_G, const Graph& trans_clo_G) {
-  thread_local std::vector<std::uint64_t> preds;
-  thread_local std::vector<std::uint64_t> succs;
-  const auto nn = static_cast<std::size_t>(trans_clo_G.number_of_nodes());
-  const Bit_Rows rows{(nn + 63) / 64};
-  preds.assign(nn * rows.words, 0);
-  succs.assign(nn * rows.words, 0);
-  if (nn > 0) {
-    const int source_id = trans_clo_G.first_node().id;
-    const int sink_id = trans_clo_G.last_node().id;
-    for (edge e : trans_clo_G.all_edges()) {
-      const int s = trans_clo_G.source(e).id;
-      const int t = trans_clo_G.target(e).id;
-      if (s == source_id || t == sink_id) continue;
-      preds[rows.word_of(t, s)] |= bit_of(s);
-      succs[rows.word_of(s, t)] |= bit_of(t);
-    }
+// Walking back from t in the first order, a module x before t in the
+// second order is left of t; it is left of some module between them (and so
+// redundant) exactly when one of the left-of-t modules seen already comes
+// later than x in the second order. Below-of-t modules mirror this. So each
+// target costs one backward walk with two running bounds.
+void Orders_Reduction(Graph& h_red_G, Graph& v_red_G, const std::vector<int>& module_at_minus,
+                      const std::vector<int>& plus_place, const std::vector<Module>& modules) {
+  thread_local std::vector<char> h_succ, v_succ;
+  const int N = static_cast<int>(module_at_minus.size());
+  h_red_G.clear();
+  v_red_G.clear();
+  for (int i = 0; i <= N + 1; ++i) {
+    h_red_G.new_node(i);
+    v_red_G.new_node(i);
   }
-  rebuild_reduction(trans_red_G, trans_clo_G, [&](int s, int t) {
-    const std::size_t sr = static_cast<std::size_t>(s) * rows.words;
-    const std::size_t tr = static_cast<std::size_t>(t) * rows.words;
-    for (std::size_t w = 0; w < rows.words; ++w)
-      if ((succs[sr + w] & preds[tr + w]) != 0) return false;
-    return true;
-  });
+  h_succ.assign(static_cast<std::size_t>(N) + 1, 0);
+  v_succ.assign(static_cast<std::size_t>(N) + 1, 0);
+  const node source(0);
+  for (int k = 0; k < N; ++k) {
+    const int t = module_at_minus[static_cast<std::size_t>(k)];
+    const int t_plus = plus_place[static_cast<std::size_t>(t)];
+    int latest_left = -1;  // latest second-order place among left-of-t modules seen
+    int earliest_below = N;
+    for (int j = k - 1; j >= 0; --j) {
+      const int x = module_at_minus[static_cast<std::size_t>(j)];
+      const int x_plus = plus_place[static_cast<std::size_t>(x)];
+      const Module& m = modules[static_cast<std::size_t>(x - 1)];
+      if (x_plus < t_plus) {
+        if (x_plus > latest_left) {
+          latest_left = x_plus;
+          h_red_G.new_edge(node(x), node(t), m.width);
+          h_succ[static_cast<std::size_t>(x)] = 1;
+        }
+      } else if (x_plus < earliest_below) {
+        earliest_below = x_plus;
+        v_red_G.new_edge(node(x), node(t), m.height);
+        v_succ[static_cast<std::size_t>(x)] = 1;
+      }
+    }
+    if (latest_left < 0) h_red_G.new_edge(source, node(t), 0);
+    if (earliest_below == N) v_red_G.new_edge(source, node(t), 0);
+  }
+  const node sink(N + 1);
+  for (int x = 1; x <= N; ++x) {
+    const Module& m = modules[static_cast<std::size_t>(x - 1)];
+    if (!h_succ[static_cast<std::size_t>(x)]) h_red_G.new_edge(node(x), sink, m.width);
+    if (!v_succ[static_cast<std::size_t>(x)]) v_red_G.new_edge(node(x), sink, m.height);
+  }
 }
