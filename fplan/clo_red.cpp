@@ -10,6 +10,7 @@ void Clo_Red_Graph::init() {
   const int N = static_cast<int>(modules.size()) - 1;
   triangle_matrix.init(N);
   orders_known_ = false;
+  reductions_stale_ = false;
 
   // Reductions: the horizontal chain source -> 1 -> ... -> N -> sink, and
   // every module hanging between source and sink vertically.
@@ -73,8 +74,11 @@ void assign_edges_length(Graph& G, node n, int length) {
 void Clo_Red_Graph::get_solution(Solution& sol) const {
   sol.h_clo_G = h_clo_G;
   sol.v_clo_G = v_clo_G;
-  sol.h_red_G = h_red_G;
-  sol.v_red_G = v_red_G;
+  sol.reductions_stale = reductions_stale_;
+  if (!reductions_stale_) {
+    sol.h_red_G = h_red_G;
+    sol.v_red_G = v_red_G;
+  }
   // Graph copies keep their handle values, so the matrix of the live
   // graphs stays valid for the copies: saving it spares recover a rebuild.
   sol.triangle_matrix = triangle_matrix;
@@ -104,8 +108,11 @@ void Clo_Red_Graph::recover(const Solution& sol) {
     copy_graph(sol.h_clo_G, h_clo_G, triangle_matrix, 'H');
     copy_graph(sol.v_clo_G, v_clo_G, triangle_matrix, 'V');
   }
-  h_red_G = sol.h_red_G;
-  v_red_G = sol.v_red_G;
+  reductions_stale_ = sol.reductions_stale;
+  if (!reductions_stale_) {
+    h_red_G = sol.h_red_G;
+    v_red_G = sol.v_red_G;
+  }
   Area = sol.cost;
   modules = sol.modules;
   modules_info = sol.modules_info;
@@ -177,19 +184,77 @@ int Clo_Red_Graph::longest_paths(const Graph& G, std::vector<int>& dist) {
   return dist[n + 1];
 }
 
+namespace {
+// Running maxima over places 0..n-1, read as prefix maxima (Fenwick tree).
+class Prefix_Max {
+ public:
+  void reset(std::size_t n) { tree_.assign(n + 1, 0); }
+  /// Raises the value at place p to at least v.
+  void raise(std::size_t p, int v) {
+    for (std::size_t i = p + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] = std::max(tree_[i], v);
+  }
+  /// The largest value at the places before p (0 when none).
+  int before(std::size_t p) const {
+    int best = 0;
+    for (std::size_t i = p; i > 0; i -= i & (~i + 1)) best = std::max(best, tree_[i]);
+    return best;
+  }
+
+ private:
+  std::vector<int> tree_;
+};
+}  // namespace
+
+void Clo_Red_Graph::pack_from_orders(std::vector<int>& x_of, std::vector<int>& y_of, int& width, int& height) const {
+  // In the first order, everything left of or below a module comes before
+  // it; of those, the left ones come earlier in the second order and the
+  // lower ones later. So one pass in the first order, with running maxima
+  // over second-order places, gives every corner.
+  thread_local Prefix_Max right_edges, top_edges;
+  const auto n = static_cast<std::size_t>(modules_N);
+  module_at_minus_.resize(n);
+  for (std::size_t label = 1; label <= n; ++label)
+    module_at_minus_[static_cast<std::size_t>(minus_place_[label])] = static_cast<int>(label);
+  x_of.assign(n + 2, 0);
+  y_of.assign(n + 2, 0);
+  right_edges.reset(n);
+  top_edges.reset(n);
+  width = 0;
+  height = 0;
+  for (int label : module_at_minus_) {
+    const auto k = static_cast<std::size_t>(label);
+    const auto plus = static_cast<std::size_t>(plus_place_[k]);
+    const Module& m = modules[k - 1];
+    const int x = right_edges.before(plus);
+    const int y = top_edges.before(n - 1 - plus);
+    x_of[k] = x;
+    y_of[k] = y;
+    right_edges.raise(plus, x + m.width);
+    top_edges.raise(n - 1 - plus, y + m.height);
+    width = std::max(width, x + m.width);
+    height = std::max(height, y + m.height);
+  }
+}
+
 void Clo_Red_Graph::packing() {
   thread_local std::vector<int> x_of;
   thread_local std::vector<int> y_of;
-  Width = longest_paths(h_red_G, x_of);
-  Height = longest_paths(v_red_G, y_of);
+  if (orders_known_) {
+    pack_from_orders(x_of, y_of, Width, Height);
+  } else {
+    Width = longest_paths(h_red_G, x_of);
+    Height = longest_paths(v_red_G, y_of);
+  }
   Area = static_cast<std::int64_t>(Height) * Width;
   if (Width == 0) {
+    refresh_reductions();
     std::cout << "Error in packing for horizontal graph in clo_red" << '\n';
     h_red_G.write(std::cout);
     std::cout << std::endl;
     std::exit(EXIT_ENGINE);
   }
   if (Height == 0) {
+    refresh_reductions();
     std::cout << "Error in packing for vertical graph in clo_red" << '\n';
     v_red_G.write(std::cout);
     std::cout << std::endl;

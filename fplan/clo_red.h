@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <utility>
 #include <vector>
 
 #include "fplan/fplan.h"
@@ -32,6 +33,8 @@ struct Solution {
   // closures stand for, when the engine knew them; empty otherwise.
   std::vector<int> minus_place;
   std::vector<int> plus_place;
+  // The reductions were due to be rebuilt from the orders and are not held.
+  bool reductions_stale = false;
 };
 
 class Clo_Red_Graph : public FloorPlan {
@@ -74,8 +77,14 @@ class Clo_Red_Graph : public FloorPlan {
   // Read access for reports, checkers and the plot tool.
   const Graph& h_clo() const { return h_clo_G; }
   const Graph& v_clo() const { return v_clo_G; }
-  const Graph& h_red() const { return h_red_G; }
-  const Graph& v_red() const { return v_red_G; }
+  const Graph& h_red() const {
+    refresh_reductions();
+    return h_red_G;
+  }
+  const Graph& v_red() const {
+    refresh_reductions();
+    return v_red_G;
+  }
   const Hv_Matrix& matrix() const { return triangle_matrix; }
   /// The places (0-based, by label; index 0 unused) of the modules in the
   /// pair of module orders the engine keeps for the current placement; false
@@ -104,6 +113,16 @@ class Clo_Red_Graph : public FloorPlan {
   /// Longest source-to-node distances of a reduction graph, and the sink's;
   /// in the first module order when the orders are known.
   int longest_paths(const Graph& G, std::vector<int>& dist);
+  /// Rebuilds both reductions from the orders when a sequence swap left them
+  /// out of date.
+  void refresh_reductions() const;
+  /// Lower-left corners (by label) and the chip's Width and Height straight
+  /// from the pair of module orders.
+  void pack_from_orders(std::vector<int>& x_of, std::vector<int>& y_of, int& width, int& height) const;
+  /// The module pairs (x, t), x right before t, of one longest chain of
+  /// modules side by side (horizontal) or stacked, read from the orders;
+  /// ties broken at random.
+  void critical_chain(bool horizontal, std::vector<std::pair<int, int>>& chain) const;
   /// What a move did, enough to take it back by making it again: kind 0
   /// rotation of a, 1 interchange of a and b, 4 sequence swap of a and b;
   /// -1 for edge moves and reversals, which cannot be taken back so.
@@ -155,15 +174,18 @@ class Clo_Red_Graph : public FloorPlan {
   // of the closures drops it, snapshots carry it.
   std::vector<int> minus_place_;
   std::vector<int> plus_place_;
-  std::vector<int> module_at_minus_;  // working storage: labels in the first order
+  mutable std::vector<int> module_at_minus_;  // working storage: labels in the first order
   bool orders_known_ = false;
+  // Sequence swaps leave the reductions to be rebuilt from the orders when
+  // something reads them: packing and take-backs need only the orders.
+  mutable bool reductions_stale_ = false;
   std::int64_t perturbations_ = 0;
 
   Hv_Matrix triangle_matrix;
   Graph h_clo_G;
   Graph v_clo_G;
-  Graph h_red_G;
-  Graph v_red_G;
+  mutable Graph h_red_G;
+  mutable Graph v_red_G;
 };
 
 /// Makes G a copy of the closure graph from_G and points the matrix cells

@@ -14,6 +14,7 @@ void Clo_Red_Graph::build_from_relation(const std::vector<Edge_Type>& relation_o
   const int N = static_cast<int>(modules.size()) - 1;
   triangle_matrix.init(N);
   orders_known_ = false;
+  reductions_stale_ = false;
   Graph* const graphs[] = {&h_clo_G, &v_clo_G, &h_red_G, &v_red_G};
   for (Graph* G : graphs) {
     G->clear();
@@ -149,14 +150,22 @@ void Clo_Red_Graph::interchange(int i, int j) {
   // closed and reductions stay reduced, so no repair is needed. Only the
   // lengths of the two modules' out-edges and their matrix cells follow.
   ++perturbations_;
-  Graph* const graphs[] = {&h_clo_G, &v_clo_G, &h_red_G, &v_red_G};
-  for (Graph* G : graphs) G->swap_nodes(node(i), node(j));
+  // Out-of-date reductions are rebuilt from the orders, which follow below.
+  const bool reductions = !reductions_stale_;
+  h_clo_G.swap_nodes(node(i), node(j));
+  v_clo_G.swap_nodes(node(i), node(j));
+  if (reductions) {
+    h_red_G.swap_nodes(node(i), node(j));
+    v_red_G.swap_nodes(node(i), node(j));
+  }
   for (int k : {i, j}) {
     const Module& m = modules[static_cast<std::size_t>(k - 1)];
     assign_edges_length(h_clo_G, node(k), m.width);
-    assign_edges_length(h_red_G, node(k), m.width);
     assign_edges_length(v_clo_G, node(k), m.height);
-    assign_edges_length(v_red_G, node(k), m.height);
+    if (reductions) {
+      assign_edges_length(h_red_G, node(k), m.width);
+      assign_edges_length(v_red_G, node(k), m.height);
+    }
   }
   const auto retype = [this](int a, int b) {
     const edge e = triangle_matrix.get_edge(a, b);
@@ -277,17 +286,25 @@ bool Clo_Red_Graph::sequence_swap(int a, int b, bool in_plus) {
   };
   // Only a and b change their relations, to each other and to the modules
   // between them in the swapped order.
-  module_at_minus_.resize(static_cast<std::size_t>(N));
   for (int c = 1; c <= N; ++c) {
-    module_at_minus_[static_cast<std::size_t>(minus_place_[static_cast<std::size_t>(c)])] = c;
     const int p = place[static_cast<std::size_t>(c)];
     if (c == b) relate(std::min(a, b), std::max(a, b));
     if (c == a || c == b || p <= lo || p >= hi) continue;
     relate(std::min(a, c), std::max(a, c));
     relate(std::min(b, c), std::max(b, c));
   }
-  Orders_Reduction(h_red_G, v_red_G, module_at_minus_, plus_place_, modules);
+  reductions_stale_ = true;
   return true;
+}
+
+void Clo_Red_Graph::refresh_reductions() const {
+  if (!reductions_stale_) return;
+  const auto n = static_cast<std::size_t>(modules_N);
+  module_at_minus_.resize(n);
+  for (std::size_t label = 1; label <= n; ++label)
+    module_at_minus_[static_cast<std::size_t>(minus_place_[label])] = static_cast<int>(label);
+  Orders_Reduction(h_red_G, v_red_G, module_at_minus_, plus_place_, modules);
+  reductions_stale_ = false;
 }
 
 namespace {
@@ -364,6 +381,7 @@ void Clo_Red_Graph::critical_path(const Graph& G, std::vector<edge>& path) {
   thread_local std::vector<int> dist;
   thread_local std::vector<edge> tight;
   path.clear();
+  refresh_reductions();
   longest_paths(G, dist);
   const node source = G.first_node();
   const node sink = G.last_node();
@@ -380,16 +398,64 @@ void Clo_Red_Graph::critical_path(const Graph& G, std::vector<edge>& path) {
   }
 }
 
+void Clo_Red_Graph::critical_chain(bool horizontal, std::vector<std::pair<int, int>>& chain) const {
+  thread_local std::vector<int> x_of, y_of, tight;
+  chain.clear();
+  int width = 0;
+  int height = 0;
+  pack_from_orders(x_of, y_of, width, height);
+  const std::vector<int>& low = horizontal ? x_of : y_of;
+  const auto high = [&](int k) {
+    const Module& m = modules[static_cast<std::size_t>(k - 1)];
+    return low[static_cast<std::size_t>(k)] + (horizontal ? m.width : m.height);
+  };
+  // x is left of (below) t when it comes first in the first order and
+  // first (last) in the second.
+  const auto before = [&](int x, int t) {
+    const auto xs = static_cast<std::size_t>(x);
+    const auto ts = static_cast<std::size_t>(t);
+    return minus_place_[xs] < minus_place_[ts] && (plus_place_[xs] < plus_place_[ts]) == horizontal;
+  };
+  const int N = modules_N;
+  tight.clear();
+  for (int k = 1; k <= N; ++k)
+    if (high(k) == (horizontal ? width : height)) tight.push_back(k);
+  if (tight.empty()) return;
+  int t = tight[static_cast<std::size_t>(std::rand()) % tight.size()];
+  for (;;) {
+    const int start = low[static_cast<std::size_t>(t)];
+    if (start == 0) break;
+    tight.clear();
+    for (int x = 1; x <= N; ++x)
+      if (high(x) == start && before(x, t)) tight.push_back(x);
+    if (tight.empty()) break;
+    const int x = tight[static_cast<std::size_t>(std::rand()) % tight.size()];
+    chain.emplace_back(x, t);
+    t = x;
+  }
+}
+
 Clo_Red_Graph::Undo_Step Clo_Red_Graph::critical_move(const int (&weights)[5]) {
   thread_local std::vector<edge> path;
+  thread_local std::vector<std::pair<int, int>> chain;
   const bool horizontal = std::rand() % 2 == 0;
-  Graph& red = horizontal ? h_red_G : v_red_G;
-  critical_path(red, path);
-  if (path.empty()) return mixed_move(weights);
-  const edge e = path[static_cast<std::size_t>(std::rand()) % path.size()];
   const int kind = draw_kind(weights);
-  // A module of the path: either end of the chosen edge.
-  const int module = red.label(std::rand() % 2 == 0 ? red.source(e) : red.target(e));
+  Graph& red = horizontal ? h_red_G : v_red_G;
+  edge e;
+  int module = 0;
+  if (orders_known_ && kind != 2 && kind != 3) {
+    // Moves that need no reduction edge find the chain from the orders.
+    critical_chain(horizontal, chain);
+    if (chain.empty()) return mixed_move(weights);
+    const auto& [x, t] = chain[static_cast<std::size_t>(std::rand()) % chain.size()];
+    module = std::rand() % 2 == 0 ? x : t;
+  } else {
+    critical_path(red, path);
+    if (path.empty()) return mixed_move(weights);
+    e = path[static_cast<std::size_t>(std::rand()) % path.size()];
+    // A module of the path: either end of the chosen edge.
+    module = red.label(std::rand() % 2 == 0 ? red.source(e) : red.target(e));
+  }
   switch (kind) {
     case 0:
       rotate(module);

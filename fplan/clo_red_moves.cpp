@@ -77,6 +77,7 @@ bool Clo_Red_Graph::move_pair(edge chosen, Graph& trans_closure_G_from, Graph& t
 
 int Clo_Red_Graph::move_edge(Graph& trans_closure_G_from, Graph& trans_reduction_G_from, Graph& trans_closure_G_to,
                              Graph& trans_reduction_G_to, char d) {
+  refresh_reductions();
   const edge chosen = trans_reduction_G_from.choose_edge();
   if (!chosen.valid()) return 0;
   return move_pair(chosen, trans_closure_G_from, trans_reduction_G_from, trans_closure_G_to, trans_reduction_G_to, d)
@@ -101,6 +102,7 @@ bool Clo_Red_Graph::reverse_pair(edge chosen, Graph& trans_closure_G, Graph& tra
 
 int Clo_Red_Graph::reverse_edge(Graph& trans_closure_G, Graph& trans_reduction_G, Graph& another_trans_closure,
                                 Graph& another_trans_red, char d) {
+  refresh_reductions();
   const edge chosen = trans_reduction_G.choose_edge();
   if (!chosen.valid()) return 0;
   return reverse_pair(chosen, trans_closure_G, trans_reduction_G, another_trans_closure, another_trans_red, d) ? 1
@@ -125,8 +127,10 @@ void Clo_Red_Graph::rotate(int node_label) {
   get_node_of_label(v_red_G, node_label, v_red_node);
   get_node_of_label(h_clo_G, node_label, h_clo_node);
   get_node_of_label(v_clo_G, node_label, v_clo_node);
-  assign_edges_length(h_red_G, h_red_node, width);
-  assign_edges_length(v_red_G, v_red_node, height);
+  if (!reductions_stale_) {  // out-of-date reductions get the new sizes when rebuilt
+    assign_edges_length(h_red_G, h_red_node, width);
+    assign_edges_length(v_red_G, v_red_node, height);
+  }
   assign_edges_length(h_clo_G, h_clo_node, width);
   assign_edges_length(v_clo_G, v_clo_node, height);
 }
