@@ -30,6 +30,12 @@ struct Engine_Access {
   static Graph& v_red(Clo_Red_Graph& fp) { return fp.v_red_G; }
   static void rotate(Clo_Red_Graph& fp, int label) { fp.rotate(label); }
   static bool sequence_swap(Clo_Red_Graph& fp, int a, int b, bool in_plus) { return fp.sequence_swap(a, b, in_plus); }
+  /// A move of the annealing mix (critical or not), then its take-back.
+  static void move_and_take_back(Clo_Red_Graph& fp, bool critical) {
+    static constexpr int kMix[5] = {1, 1, 0, 0, 2};
+    const Clo_Red_Graph::Undo_Step done = critical ? fp.critical_move(kMix) : fp.mixed_move(kMix);
+    fp.take_back(done);
+  }
   /// Moves `chosen`, an edge of the reduction of direction d, into the
   /// other direction.
   static bool move(Clo_Red_Graph& fp, char d, edge chosen) {
@@ -626,51 +632,6 @@ TEST(EngineReport, ListInformationLayout) {
 
 }  // namespace
 
-// The moves of the area-and-wire search (interchanges, critical-path moves,
-// moves filtered by cost), from the square first placement, every state
-// checked; snapshots restored as above.
-TEST_P(EngineWalk, MixedMovesKeepInvariants) {
-  const Walk& w = GetParam();
-  if (!w.path.empty() && w.optional && !std::filesystem::exists(w.path)) GTEST_SKIP() << w.path << " not present";
-  const unsigned seed = 4242u;
-  SCOPED_TRACE(std::string(w.name) + " seed " + std::to_string(seed));
-  seed_all(seed);
-  Clo_Red_Graph fp;
-  if (w.path.empty())
-    load(fp, w.sizes);
-  else
-    fp.read(w.path);
-  fp.init_square();
-  ASSERT_TRUE(check_engine(fp)) << "after init_square";
-  std::int64_t A = 0, W = 0;
-  const auto evaluate = [&] {
-    fp.packing();
-    fp.Compute_Wire_Length();
-    fp.Compute_Cost('w', 0.45, 0.55, A, W);
-  };
-  evaluate();
-  ASSERT_TRUE(check_packing(fp)) << "after init_square";
-  Solution E;
-  fp.get_solution(E);
-  const int moves = std::max(200, w.moves / 4);
-  for (int i = 0; i < moves; ++i) {
-    switch (i % 3) {
-      case 0: fp.permutate1(); break;
-      case 1: fp.permutate2(); break;
-      default: fp.permutate3(); break;
-    }
-    ASSERT_TRUE(check_engine(fp)) << "after move " << i;
-    evaluate();
-    ASSERT_TRUE(check_packing(fp)) << "after move " << i;
-    if (i % 5 == 4) {
-      fp.recover(E);
-      ASSERT_TRUE(check_engine(fp)) << "recover after move " << i;
-    } else {
-      fp.get_solution(E);
-    }
-  }
-}
-
 namespace {
 
 // Placements as a pair of module orders: x before y in `minus` when x is
@@ -725,7 +686,70 @@ bool read_sequence_pair(const Clo_Red_Graph& fp, Sequence_Pair& sp) {
   return ::testing::AssertionSuccess();
 }
 
+// The module orders the engine keeps, when it keeps any, must be the ones
+// its closures stand for.
+::testing::AssertionResult orders_agree(const Clo_Red_Graph& fp) {
+  std::vector<int> minus_place, plus_place;
+  if (!fp.module_orders(minus_place, plus_place)) return ::testing::AssertionSuccess();
+  Sequence_Pair sp;
+  if (!read_sequence_pair(fp, sp))
+    return ::testing::AssertionFailure() << "orders kept, but the closures do not read as two orders";
+  for (int i = 0; i < fp.size(); ++i) {
+    if (minus_place[static_cast<std::size_t>(sp.minus[i])] != i || plus_place[static_cast<std::size_t>(sp.plus[i])] != i)
+      return ::testing::AssertionFailure() << "kept orders differ from the closures' at place " << i;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace
+
+// The moves of the area-and-wire search (interchanges, critical-path moves,
+// moves filtered by cost), from the square first placement, every state
+// checked; snapshots restored as above.
+TEST_P(EngineWalk, MixedMovesKeepInvariants) {
+  const Walk& w = GetParam();
+  if (!w.path.empty() && w.optional && !std::filesystem::exists(w.path)) GTEST_SKIP() << w.path << " not present";
+  const unsigned seed = 4242u;
+  SCOPED_TRACE(std::string(w.name) + " seed " + std::to_string(seed));
+  seed_all(seed);
+  Clo_Red_Graph fp;
+  if (w.path.empty())
+    load(fp, w.sizes);
+  else
+    fp.read(w.path);
+  fp.init_square();
+  ASSERT_TRUE(check_engine(fp)) << "after init_square";
+  std::int64_t A = 0, W = 0;
+  const auto evaluate = [&] {
+    fp.packing();
+    fp.Compute_Wire_Length();
+    fp.Compute_Cost('w', 0.45, 0.55, A, W);
+  };
+  evaluate();
+  ASSERT_TRUE(check_packing(fp)) << "after init_square";
+  Solution E;
+  fp.get_solution(E);
+  const int moves = std::max(200, w.moves / 4);
+  for (int i = 0; i < moves; ++i) {
+    switch (i % 3) {
+      case 0: fp.permutate1(); break;
+      case 1: fp.permutate2(); break;
+      default: fp.permutate3(); break;
+    }
+    ASSERT_TRUE(check_engine(fp)) << "after move " << i;
+    ASSERT_TRUE(orders_agree(fp)) << "after move " << i;
+    evaluate();
+    ASSERT_TRUE(check_packing(fp)) << "after move " << i;
+    if (i % 5 == 4) {
+      fp.recover(E);
+      ASSERT_TRUE(check_engine(fp)) << "recover after move " << i;
+      ASSERT_TRUE(orders_agree(fp)) << "recover after move " << i;
+    } else {
+      fp.get_solution(E);
+    }
+  }
+}
+
 
 // The sequence swap against the pair of orders read independently from the
 // closures: the orders with the two modules exchanged must be what the
@@ -756,6 +780,38 @@ TEST(EngineSequenceSwap, ExchangesTwoModulesInOneOrder) {
       ASSERT_TRUE(A::sequence_swap(fp, a, b, in_plus));
       ASSERT_TRUE(check_engine(fp)) << "after swapping " << a << " and " << b << ", step " << i;
       ASSERT_TRUE(follows(fp, sp)) << "after swapping " << a << " and " << b << ", step " << i;
+      ASSERT_TRUE(orders_agree(fp)) << "after swapping " << a << " and " << b << ", step " << i;
+    }
+  }
+}
+
+// A filtered try that raises the cost is undone by making it again: every
+// pair relation and module size must be back, the placement as large as
+// before, all invariants intact (edge handles may differ).
+TEST(EngineTakeBack, RepeatingAMoveUndoesIt) {
+  const std::vector<std::pair<const char*, Sizes>> cases = {
+      {"five", {{4, 2}, {3, 5}, {1, 1}, {6, 2}, {2, 7}}}, {"small", {}}};
+  for (const auto& [name, sizes] : cases) {
+    SCOPED_TRACE(name);
+    seed_all(91);
+    Clo_Red_Graph fp;
+    if (sizes.empty())
+      fp.read(examples("small.yal"));
+    else
+      load(fp, sizes);
+    fp.init_square();
+    for (int i = 0; i < 200; ++i) {
+      if (i % 4 == 0) fp.permutate3();  // varied placements, with and without kept orders
+      fp.packing();
+      Engine_State before = capture(fp);
+      A::move_and_take_back(fp, i % 2 == 0);
+      fp.packing();
+      Engine_State after = capture(fp);
+      ASSERT_TRUE(check_engine(fp)) << "step " << i;
+      ASSERT_TRUE(orders_agree(fp)) << "step " << i;
+      before.graphs = {};
+      after.graphs = {};
+      ASSERT_TRUE(after == before) << "step " << i;
     }
   }
 }
