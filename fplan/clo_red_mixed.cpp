@@ -520,12 +520,21 @@ namespace {
 constexpr int kSamplingMoves[5] = {1, 1, 1, 1, 0};
 constexpr int kHighTemperatureMoves[5] = {1, 1, 0, 0, 2};
 constexpr int kLowTemperatureMoves[5] = {1, 1, 0, 0, 2};
-// Share of moves, in percent, aimed at a critical path.
-constexpr int kCriticalShare = 25;
-// Moves tried per perturbation before one that raises the cost is kept.
-constexpr int kFilterTries = 8;
+// Shares of tries, in percent, aimed at a critical chain, and tries per
+// annealing move before one that raises the cost is kept. Warm steps try
+// little, so the walk still moves; cold ones search the neighbourhood
+// nearly to the end, where tries are cheap (each is taken back by making
+// it again).
+constexpr int kHighTemperatureCritical = 25;
+constexpr int kLowTemperatureCritical = 50;
+constexpr int kHighTemperatureTries = 2;
+constexpr int kLowTemperatureTries = 32;
 }  // namespace
 
 void Clo_Red_Graph::permutate1() { mixed_move(kSamplingMoves); }
-void Clo_Red_Graph::permutate2() { filtered_move(kHighTemperatureMoves, kCriticalShare, kFilterTries); }
-void Clo_Red_Graph::permutate3() { filtered_move(kLowTemperatureMoves, kCriticalShare, kFilterTries); }
+void Clo_Red_Graph::permutate2() {
+  filtered_move(kHighTemperatureMoves, kHighTemperatureCritical, kHighTemperatureTries);
+}
+void Clo_Red_Graph::permutate3() {
+  filtered_move(kLowTemperatureMoves, kLowTemperatureCritical, kLowTemperatureTries);
+}
