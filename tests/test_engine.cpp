@@ -30,6 +30,9 @@ struct Engine_Access {
   static Graph& v_red(Clo_Red_Graph& fp) { return fp.v_red_G; }
   static void rotate(Clo_Red_Graph& fp, int label) { fp.rotate(label); }
   static bool sequence_swap(Clo_Red_Graph& fp, int a, int b, bool in_plus) { return fp.sequence_swap(a, b, in_plus); }
+  static void critical_chain(const Clo_Red_Graph& fp, bool horizontal, std::vector<std::pair<int, int>>& chain) {
+    fp.critical_chain(horizontal, chain);
+  }
   /// A move of the annealing mix (critical or not), then its take-back.
   static void move_and_take_back(Clo_Red_Graph& fp, bool critical) {
     static constexpr int kMix[5] = {1, 1, 0, 0, 2};
@@ -814,4 +817,40 @@ TEST(EngineTakeBack, RepeatingAMoveUndoesIt) {
       ASSERT_TRUE(after == before) << "step " << i;
     }
   }
+}
+
+// A critical chain read from the orders: modules related in the closure
+// of its direction, each ending exactly where the next begins, from the
+// chip's edge at 0 to its far edge.
+TEST(EngineCriticalChain, AbutsFromEdgeToEdge) {
+  seed_all(17);
+  Clo_Red_Graph fp;
+  fp.read(examples("small.yal"));
+  fp.init_square();
+  std::vector<std::pair<int, int>> chain;
+  int checked = 0;
+  for (int i = 0; i < 100; ++i) {
+    fp.permutate3();
+    std::vector<int> minus_place, plus_place;
+    if (!fp.module_orders(minus_place, plus_place)) continue;
+    fp.packing();
+    for (bool horizontal : {true, false}) {
+      SCOPED_TRACE(std::string(horizontal ? "horizontal" : "vertical") + " step " + std::to_string(i));
+      A::critical_chain(fp, horizontal, chain);
+      const Modules_Info& info = fp.get_modules_info();
+      const auto low = [&](int k) { return horizontal ? info[k - 1].x : info[k - 1].y; };
+      const auto high = [&](int k) { return horizontal ? info[k - 1].rx : info[k - 1].ry; };
+      if (chain.empty()) continue;
+      ++checked;
+      ASSERT_EQ(high(chain.front().second), horizontal ? fp.getWidth() : fp.getHeight());
+      ASSERT_EQ(low(chain.back().first), 0);
+      for (std::size_t k = 0; k < chain.size(); ++k) {
+        const auto [x, t] = chain[k];
+        ASSERT_TRUE(find_edge(horizontal ? fp.h_clo() : fp.v_clo(), x, t).valid()) << x << " -> " << t;
+        ASSERT_EQ(high(x), low(t)) << x << " -> " << t;
+        if (k + 1 < chain.size()) ASSERT_EQ(chain[k + 1].second, x);
+      }
+    }
+  }
+  EXPECT_GT(checked, 50);
 }
