@@ -65,8 +65,9 @@ class Clo_Red_Graph : public FloorPlan {
   /// and wire) or 's' (weighted, each measured against A and W).
   void Compute_Cost(char mode, double alpha, double beta, std::int64_t& A, std::int64_t& W);
   double get_mixed_cost() const { return Cost; }
-  /// Perturbations made so far (rotations, interchanges, edge moves and
-  /// reversals), for measuring search speed.
+  /// Perturbations made so far (rotations, interchanges, edge moves,
+  /// reversals and sequence swaps; take-backs not counted), for measuring
+  /// search speed.
   std::int64_t perturbations() const { return perturbations_; }
   /// Moves of the sampling and hill-climbing stage, of high and of low
   /// temperatures.
@@ -139,12 +140,14 @@ class Clo_Red_Graph : public FloorPlan {
   /// it does not count as a perturbation.
   void take_back(const Undo_Step& step);
   /// As mixed_move, but on the modules and edges of a longest (critical)
-  /// path of a reduction graph drawn at random, where a move can shorten
-  /// the chip.
+  /// path of a reduction graph drawn at random (read from the orders when
+  /// the move needs no reduction edge), where a move can shorten the chip.
   Undo_Step critical_move(const int (&weights)[5]);
   /// Up to `tries` moves (a share `critical_percent` of them critical),
-  /// each undone when it raises the cost of the last Compute_Cost; the
-  /// first that does not raise it (or the last one tried) stays.
+  /// each undone when it raises the cost of the last Compute_Cost (taken
+  /// back when the weights allow only self-inverse moves, else restored
+  /// from a snapshot); the first that does not raise it (or the last one
+  /// tried) stays.
   void filtered_move(const int (&weights)[5], int critical_percent, int tries);
   /// The cost of the current placement as the last Compute_Cost weighed it.
   double cost_as_last_weighed();
