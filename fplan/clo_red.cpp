@@ -163,25 +163,11 @@ int Acyclic_Longest_Path(const Graph& G, std::vector<int>& dist) {
   return dist[static_cast<std::size_t>(by_number[static_cast<std::size_t>(n)].id)];
 }
 
-int Clo_Red_Graph::longest_paths(const Graph& G, std::vector<int>& dist) {
-  if (!orders_known_ || G.number_of_nodes() != modules_N + 2) return Acyclic_Longest_Path(G, dist);
-  // Both directions run forward in the first module order, so it is a
-  // topological order of either reduction and no sort is needed.
+void Clo_Red_Graph::list_by_first_order() const {
   const auto n = static_cast<std::size_t>(modules_N);
   module_at_minus_.resize(n);
   for (std::size_t label = 1; label <= n; ++label)
     module_at_minus_[static_cast<std::size_t>(minus_place_[label])] = static_cast<int>(label);
-  dist.assign(n + 2, 0);
-  const auto relax_from = [&](node u) {
-    const int du = dist[static_cast<std::size_t>(u.id)];
-    for (edge e = G.first_out_edge(u); e.valid(); e = G.next_out_edge(e)) {
-      int& dt = dist[static_cast<std::size_t>(G.target(e).id)];
-      dt = std::max(dt, du + G.label(e));
-    }
-  };
-  relax_from(G.first_node());
-  for (int label : module_at_minus_) relax_from(node(label));
-  return dist[n + 1];
 }
 
 namespace {
@@ -212,9 +198,7 @@ void Clo_Red_Graph::pack_from_orders(std::vector<int>& x_of, std::vector<int>& y
   // over second-order places, gives every corner.
   thread_local Prefix_Max right_edges, top_edges;
   const auto n = static_cast<std::size_t>(modules_N);
-  module_at_minus_.resize(n);
-  for (std::size_t label = 1; label <= n; ++label)
-    module_at_minus_[static_cast<std::size_t>(minus_place_[label])] = static_cast<int>(label);
+  list_by_first_order();
   x_of.assign(n + 2, 0);
   y_of.assign(n + 2, 0);
   right_edges.reset(n);
@@ -242,8 +226,8 @@ void Clo_Red_Graph::packing() {
   if (orders_known_) {
     pack_from_orders(x_of, y_of, Width, Height);
   } else {
-    Width = longest_paths(h_red_G, x_of);
-    Height = longest_paths(v_red_G, y_of);
+    Width = Acyclic_Longest_Path(h_red_G, x_of);
+    Height = Acyclic_Longest_Path(v_red_G, y_of);
   }
   Area = static_cast<std::int64_t>(Height) * Width;
   if (Width == 0) {

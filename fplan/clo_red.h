@@ -111,9 +111,8 @@ class Clo_Red_Graph : public FloorPlan {
   /// Reads the pair of module orders from the matrix into minus_place_ and
   /// plus_place_; false when the closures do not read as such orders.
   bool derive_orders();
-  /// Longest source-to-node distances of a reduction graph, and the sink's;
-  /// in the first module order when the orders are known.
-  int longest_paths(const Graph& G, std::vector<int>& dist);
+  /// Fills module_at_minus_ with the labels in the first kept order.
+  void list_by_first_order() const;
   /// Rebuilds both reductions from the orders when a sequence swap left them
   /// out of date.
   void refresh_reductions() const;
@@ -153,7 +152,7 @@ class Clo_Red_Graph : public FloorPlan {
   double cost_as_last_weighed();
   /// The module-to-module edges of one longest source-to-sink path of G,
   /// ties broken at random.
-  void critical_path(const Graph& G, std::vector<edge>& path);
+  void critical_path(const Graph& G, std::vector<edge>& path) const;
   int move_edge(Graph& trans_closure_G_from, Graph& trans_reduction_G_from, Graph& trans_closure_G_to,
                 Graph& trans_reduction_G_to, char d);
   int reverse_edge(Graph& trans_closure_G, Graph& trans_reduction_G, Graph& another_trans_closure,

@@ -299,10 +299,7 @@ bool Clo_Red_Graph::sequence_swap(int a, int b, bool in_plus) {
 
 void Clo_Red_Graph::refresh_reductions() const {
   if (!reductions_stale_) return;
-  const auto n = static_cast<std::size_t>(modules_N);
-  module_at_minus_.resize(n);
-  for (std::size_t label = 1; label <= n; ++label)
-    module_at_minus_[static_cast<std::size_t>(minus_place_[label])] = static_cast<int>(label);
+  list_by_first_order();
   Orders_Reduction(h_red_G, v_red_G, module_at_minus_, plus_place_, modules);
   reductions_stale_ = false;
 }
@@ -377,12 +374,12 @@ void Clo_Red_Graph::take_back(const Undo_Step& step) {
   perturbations_ = made;
 }
 
-void Clo_Red_Graph::critical_path(const Graph& G, std::vector<edge>& path) {
+void Clo_Red_Graph::critical_path(const Graph& G, std::vector<edge>& path) const {
   thread_local std::vector<int> dist;
   thread_local std::vector<edge> tight;
   path.clear();
   refresh_reductions();
-  longest_paths(G, dist);
+  Acyclic_Longest_Path(G, dist);
   const node source = G.first_node();
   const node sink = G.last_node();
   node v = sink;

@@ -848,7 +848,9 @@ TEST(EngineCriticalChain, AbutsFromEdgeToEdge) {
         const auto [x, t] = chain[k];
         ASSERT_TRUE(find_edge(horizontal ? fp.h_clo() : fp.v_clo(), x, t).valid()) << x << " -> " << t;
         ASSERT_EQ(high(x), low(t)) << x << " -> " << t;
-        if (k + 1 < chain.size()) ASSERT_EQ(chain[k + 1].second, x);
+        if (k + 1 < chain.size()) {
+          ASSERT_EQ(chain[k + 1].second, x);
+        }
       }
     }
   }
