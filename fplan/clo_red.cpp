@@ -11,6 +11,7 @@ void Clo_Red_Graph::init() {
   triangle_matrix.init(N);
   orders_known_ = false;
   reductions_stale_ = false;
+  closures_stale_ = false;
 
   // Reductions: the horizontal chain source -> 1 -> ... -> N -> sink, and
   // every module hanging between source and sink vertically.
@@ -72,6 +73,7 @@ void assign_edges_length(Graph& G, node n, int length) {
 }
 
 void Clo_Red_Graph::get_solution(Solution& sol) const {
+  sync_closures();
   sol.h_clo_G = h_clo_G;
   sol.v_clo_G = v_clo_G;
   sol.reductions_stale = reductions_stale_;
@@ -108,6 +110,7 @@ void Clo_Red_Graph::recover(const Solution& sol) {
     copy_graph(sol.h_clo_G, h_clo_G, triangle_matrix, 'H');
     copy_graph(sol.v_clo_G, v_clo_G, triangle_matrix, 'V');
   }
+  closures_stale_ = false;
   reductions_stale_ = sol.reductions_stale;
   if (!reductions_stale_) {
     h_red_G = sol.h_red_G;

@@ -76,8 +76,14 @@ class Clo_Red_Graph : public FloorPlan {
   void permutate3();
 
   // Read access for reports, checkers and the plot tool.
-  const Graph& h_clo() const { return h_clo_G; }
-  const Graph& v_clo() const { return v_clo_G; }
+  const Graph& h_clo() const {
+    sync_closures();
+    return h_clo_G;
+  }
+  const Graph& v_clo() const {
+    sync_closures();
+    return v_clo_G;
+  }
   const Graph& h_red() const {
     refresh_reductions();
     return h_red_G;
@@ -86,7 +92,10 @@ class Clo_Red_Graph : public FloorPlan {
     refresh_reductions();
     return v_red_G;
   }
-  const Hv_Matrix& matrix() const { return triangle_matrix; }
+  const Hv_Matrix& matrix() const {
+    sync_closures();
+    return triangle_matrix;
+  }
   /// The places (0-based, by label; index 0 unused) of the modules in the
   /// pair of module orders the engine keeps for the current placement; false
   /// when it keeps none (they are derived on the next sequence swap).
@@ -116,6 +125,12 @@ class Clo_Red_Graph : public FloorPlan {
   /// Rebuilds both reductions from the orders when a sequence swap left them
   /// out of date.
   void refresh_reductions() const;
+  /// Gives the pair i < j the relation the kept orders say, through the
+  /// closure edge operations.
+  void relate_by_orders(int i, int j) const;
+  /// Brings closures and matrix up to the kept orders when interchanges or
+  /// sequence swaps left them behind.
+  void sync_closures() const;
   /// Lower-left corners (by label) and the chip's Width and Height straight
   /// from the pair of module orders.
   void pack_from_orders(std::vector<int>& x_of, std::vector<int>& y_of, int& width, int& height) const;
@@ -181,11 +196,15 @@ class Clo_Red_Graph : public FloorPlan {
   // Sequence swaps leave the reductions to be rebuilt from the orders when
   // something reads them: packing and take-backs need only the orders.
   mutable bool reductions_stale_ = false;
+  // Interchanges and sequence swaps with kept orders leave the closures and
+  // the matrix to be brought up to date when something reads them: tries
+  // that are taken back never touch a graph.
+  mutable bool closures_stale_ = false;
   std::int64_t perturbations_ = 0;
 
-  Hv_Matrix triangle_matrix;
-  Graph h_clo_G;
-  Graph v_clo_G;
+  mutable Hv_Matrix triangle_matrix;
+  mutable Graph h_clo_G;
+  mutable Graph v_clo_G;
   mutable Graph h_red_G;
   mutable Graph v_red_G;
 };

@@ -15,6 +15,7 @@ void Clo_Red_Graph::build_from_relation(const std::vector<Edge_Type>& relation_o
   triangle_matrix.init(N);
   orders_known_ = false;
   reductions_stale_ = false;
+  closures_stale_ = false;
   Graph* const graphs[] = {&h_clo_G, &v_clo_G, &h_red_G, &v_red_G};
   for (Graph* G : graphs) {
     G->clear();
@@ -150,7 +151,14 @@ void Clo_Red_Graph::interchange(int i, int j) {
   // closed and reductions stay reduced, so no repair is needed. Only the
   // lengths of the two modules' out-edges and their matrix cells follow.
   ++perturbations_;
-  // Out-of-date reductions are rebuilt from the orders, which follow below.
+  if (orders_known_) {
+    // Each module takes over the other's places; graphs follow when read.
+    std::swap(minus_place_[static_cast<std::size_t>(i)], minus_place_[static_cast<std::size_t>(j)]);
+    std::swap(plus_place_[static_cast<std::size_t>(i)], plus_place_[static_cast<std::size_t>(j)]);
+    closures_stale_ = true;
+    reductions_stale_ = true;
+    return;
+  }
   const bool reductions = !reductions_stale_;
   h_clo_G.swap_nodes(node(i), node(j));
   v_clo_G.swap_nodes(node(i), node(j));
@@ -188,11 +196,6 @@ void Clo_Red_Graph::interchange(int i, int j) {
     retype(j, x);
   }
   retype(i, j);
-  // Each module takes over the other's places in the two orders.
-  if (orders_known_) {
-    std::swap(minus_place_[static_cast<std::size_t>(i)], minus_place_[static_cast<std::size_t>(j)]);
-    std::swap(plus_place_[static_cast<std::size_t>(i)], plus_place_[static_cast<std::size_t>(j)]);
-  }
 }
 
 bool Clo_Red_Graph::derive_orders() {
@@ -253,48 +256,45 @@ bool Clo_Red_Graph::sequence_swap(int a, int b, bool in_plus) {
   // so only those edges change and the reductions follow from the orders.
   if (!orders_known_ && !derive_orders()) return false;
   ++perturbations_;
-  const int N = modules_N;
   std::vector<int>& place = in_plus ? plus_place_ : minus_place_;
-  const int lo = std::min(place[static_cast<std::size_t>(a)], place[static_cast<std::size_t>(b)]);
-  const int hi = std::max(place[static_cast<std::size_t>(a)], place[static_cast<std::size_t>(b)]);
   std::swap(place[static_cast<std::size_t>(a)], place[static_cast<std::size_t>(b)]);
-  const auto new_type = [&](int i, int j) {
-    const bool minus_first = minus_place_[static_cast<std::size_t>(i)] < minus_place_[static_cast<std::size_t>(j)];
-    const bool plus_first = plus_place_[static_cast<std::size_t>(i)] < plus_place_[static_cast<std::size_t>(j)];
-    return minus_first ? (plus_first ? H : V) : (plus_first ? v : h);
-  };
-  // Each changed pair goes through the engine's own edge operations, which
-  // keep the source and sink edges of both ends right as they go.
-  const auto relate = [&](int i, int j) {  // i < j
-    const Edge_Type t = new_type(i, j);
-    const Edge_Type old = triangle_matrix.get_edge_type(i, j);
-    if (t == old) return;
-    const bool horizontal = t == H || t == h;
-    Graph& G = horizontal ? h_clo_G : v_clo_G;
-    const char d = horizontal ? 'H' : 'V';
-    if ((old == H || old == h) == horizontal) {
-      edge e = triangle_matrix.get_edge(i, j);
-      Tune_Graph_when_Rev(G, e, triangle_matrix, d, G.label(G.source(e)), G.label(G.target(e)), modules);
-      return;
-    }
-    const int from = (t == H || t == V) ? i : j;
-    node s = node(from);
-    node to = node(from == i ? j : i);
-    const Module& m = modules[static_cast<std::size_t>(from - 1)];
-    Tune_Graph_when_Add(G, s, to, horizontal ? m.width : m.height, horizontal ? v_clo_G : h_clo_G, d,
-                        triangle_matrix);
-  };
   // Only a and b change their relations, to each other and to the modules
-  // between them in the swapped order.
-  for (int c = 1; c <= N; ++c) {
-    const int p = place[static_cast<std::size_t>(c)];
-    if (c == b) relate(std::min(a, b), std::max(a, b));
-    if (c == a || c == b || p <= lo || p >= hi) continue;
-    relate(std::min(a, c), std::max(a, c));
-    relate(std::min(b, c), std::max(b, c));
-  }
+  // between them; the closures follow when something reads them.
+  closures_stale_ = true;
   reductions_stale_ = true;
   return true;
+}
+
+void Clo_Red_Graph::relate_by_orders(int i, int j) const {
+  const bool minus_first = minus_place_[static_cast<std::size_t>(i)] < minus_place_[static_cast<std::size_t>(j)];
+  const bool plus_first = plus_place_[static_cast<std::size_t>(i)] < plus_place_[static_cast<std::size_t>(j)];
+  const Edge_Type t = minus_first ? (plus_first ? H : V) : (plus_first ? v : h);
+  const Edge_Type old = triangle_matrix.get_edge_type(i, j);
+  if (t == old) return;
+  // The engine's own edge operations keep the source and sink edges of both
+  // ends right as they go.
+  const bool horizontal = t == H || t == h;
+  Graph& G = horizontal ? h_clo_G : v_clo_G;
+  const char d = horizontal ? 'H' : 'V';
+  if ((old == H || old == h) == horizontal) {
+    edge e = triangle_matrix.get_edge(i, j);
+    Tune_Graph_when_Rev(G, e, triangle_matrix, d, G.label(G.source(e)), G.label(G.target(e)), modules);
+    return;
+  }
+  const int from = (t == H || t == V) ? i : j;
+  node s = node(from);
+  node to = node(from == i ? j : i);
+  const Module& m = modules[static_cast<std::size_t>(from - 1)];
+  Tune_Graph_when_Add(G, s, to, horizontal ? m.width : m.height, horizontal ? v_clo_G : h_clo_G, d, triangle_matrix);
+}
+
+void Clo_Red_Graph::sync_closures() const {
+  if (!closures_stale_) return;
+  closures_stale_ = false;
+  // Every pair whose relation in the orders differs from the matrix moves;
+  // edges of the other pairs already carry their source's current size.
+  for (int i = 1; i <= modules_N; ++i)
+    for (int j = i + 1; j <= modules_N; ++j) relate_by_orders(i, j);
 }
 
 void Clo_Red_Graph::refresh_reductions() const {

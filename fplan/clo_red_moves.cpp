@@ -57,6 +57,7 @@ void Tune_Graph_when_Rev(Graph& trans_closure_G, edge& change_edge_closure, Hv_M
 
 bool Clo_Red_Graph::move_pair(edge chosen, Graph& trans_closure_G_from, Graph& trans_reduction_G_from,
                               Graph& trans_closure_G_to, Graph& trans_reduction_G_to, char d) {
+  sync_closures();
   const int s = trans_reduction_G_from.label(trans_reduction_G_from.source(chosen));
   const int t = trans_reduction_G_from.label(trans_reduction_G_from.target(chosen));
   if (s == 0 || t == trans_reduction_G_from.label(trans_reduction_G_from.last_node())) return false;
@@ -77,6 +78,7 @@ bool Clo_Red_Graph::move_pair(edge chosen, Graph& trans_closure_G_from, Graph& t
 
 int Clo_Red_Graph::move_edge(Graph& trans_closure_G_from, Graph& trans_reduction_G_from, Graph& trans_closure_G_to,
                              Graph& trans_reduction_G_to, char d) {
+  sync_closures();
   refresh_reductions();
   const edge chosen = trans_reduction_G_from.choose_edge();
   if (!chosen.valid()) return 0;
@@ -87,6 +89,7 @@ int Clo_Red_Graph::move_edge(Graph& trans_closure_G_from, Graph& trans_reduction
 
 bool Clo_Red_Graph::reverse_pair(edge chosen, Graph& trans_closure_G, Graph& trans_reduction_G,
                                  Graph& another_trans_closure, Graph& another_trans_red, char d) {
+  sync_closures();
   const int s = trans_reduction_G.label(trans_reduction_G.source(chosen));
   const int t = trans_reduction_G.label(trans_reduction_G.target(chosen));
   if (s == 0 || t == trans_reduction_G.label(trans_reduction_G.last_node())) return false;
@@ -102,6 +105,7 @@ bool Clo_Red_Graph::reverse_pair(edge chosen, Graph& trans_closure_G, Graph& tra
 
 int Clo_Red_Graph::reverse_edge(Graph& trans_closure_G, Graph& trans_reduction_G, Graph& another_trans_closure,
                                 Graph& another_trans_red, char d) {
+  sync_closures();
   refresh_reductions();
   const edge chosen = trans_reduction_G.choose_edge();
   if (!chosen.valid()) return 0;

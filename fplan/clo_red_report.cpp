@@ -14,6 +14,7 @@ struct Pass {
 }  // namespace
 
 void Clo_Red_Graph::Test() {
+  sync_closures();
   refresh_reductions();
   const Pass passes[] = {
       {&h_clo_G, "h_clo_G", 'H'}, {&h_red_G, "h_red_G", 'H'}, {&v_clo_G, "v_clo_G", 'V'}, {&v_red_G, "v_red_G", 'V'}};
@@ -47,6 +48,7 @@ void Clo_Red_Graph::Test() {
 void Clo_Red_Graph::list_information() const { list_information(std::cout); }
 
 void Clo_Red_Graph::list_information(std::ostream& os) const {
+  sync_closures();
   refresh_reductions();
   os << kStars << '\n' << "transitive closure horizontal graph\n";
   h_clo_G.write(os);
