@@ -159,21 +159,15 @@ void Clo_Red_Graph::interchange(int i, int j) {
     reductions_stale_ = true;
     return;
   }
-  const bool reductions = !reductions_stale_;
-  h_clo_G.swap_nodes(node(i), node(j));
-  v_clo_G.swap_nodes(node(i), node(j));
-  if (reductions) {
-    h_red_G.swap_nodes(node(i), node(j));
-    v_red_G.swap_nodes(node(i), node(j));
-  }
+  // Without kept orders no graph is out of date.
+  Graph* const graphs[] = {&h_clo_G, &v_clo_G, &h_red_G, &v_red_G};
+  for (Graph* G : graphs) G->swap_nodes(node(i), node(j));
   for (int k : {i, j}) {
     const Module& m = modules[static_cast<std::size_t>(k - 1)];
     assign_edges_length(h_clo_G, node(k), m.width);
+    assign_edges_length(h_red_G, node(k), m.width);
     assign_edges_length(v_clo_G, node(k), m.height);
-    if (reductions) {
-      assign_edges_length(h_red_G, node(k), m.width);
-      assign_edges_length(v_red_G, node(k), m.height);
-    }
+    assign_edges_length(v_red_G, node(k), m.height);
   }
   const auto retype = [this](int a, int b) {
     const edge e = triangle_matrix.get_edge(a, b);
@@ -252,8 +246,7 @@ bool Clo_Red_Graph::module_orders(std::vector<int>& minus_place, std::vector<int
 
 bool Clo_Red_Graph::sequence_swap(int a, int b, bool in_plus) {
   // Exchanging two modules in one order only changes their relations to
-  // each other and to the modules between them; the closures stay closed,
-  // so only those edges change and the reductions follow from the orders.
+  // each other and to the modules between them; the closures stay closed.
   if (!orders_known_ && !derive_orders()) return false;
   ++perturbations_;
   std::vector<int>& place = in_plus ? plus_place_ : minus_place_;

@@ -7,38 +7,6 @@
 
 using graph::node_array;
 
-namespace {
-
-std::uint64_t bit_of(int x) { return std::uint64_t{1} << (x % 64); }
-
-// Rows of `words` 64-bit words, one row per node id.
-struct Bit_Rows {
-  std::size_t words;
-  std::size_t word_of(int row, int x) const {
-    return static_cast<std::size_t>(row) * words + static_cast<std::size_t>(x) / 64;
-  }
-};
-
-// trans_red_G rebuilt from the closure: its nodes, and its edges in closure
-// order that leave the source, enter the sink, or join modules s -> t with
-// keep(s, t) (node ids).
-template <class Keep>
-void rebuild_reduction(Graph& trans_red_G, const Graph& trans_clo_G, const Keep& keep) {
-  trans_red_G.clear();
-  for (node w = trans_clo_G.first_node(); w.valid(); w = trans_clo_G.succ_node(w))
-    trans_red_G.new_node(trans_clo_G.label(w));
-  if (trans_clo_G.number_of_nodes() == 0) return;
-  const int source_id = trans_clo_G.first_node().id;
-  const int sink_id = trans_clo_G.last_node().id;
-  for (edge e : trans_clo_G.all_edges()) {
-    const int s = trans_clo_G.source(e).id;
-    const int t = trans_clo_G.target(e).id;
-    if (s == source_id || t == sink_id || keep(s, t)) trans_red_G.new_edge(node(s), node(t), trans_clo_G.label(e));
-  }
-}
-
-}  // namespace
-
 // The pass visits the modules in topological order. For each closure edge
 // u -> t between modules it looks at every module x with a closure edge
 // x -> u: the pair (x, t) is either missing from the closure (added now, its
@@ -68,7 +36,10 @@ void Trans_Closure_Reduction(Graph& trans_red_G, Graph& trans_clo_G, Hv_Matrix& 
   preds.assign(nn * words, 0);
   settled.assign(nn * words, 0);
   irredundant.assign(nn * words, 0);
-  const Bit_Rows rows{words};
+  const auto bit_of = [](int x) { return std::uint64_t{1} << (x % 64); };
+  const auto word_of = [words](int row, int x) {
+    return static_cast<std::size_t>(row) * words + static_cast<std::size_t>(x) / 64;
+  };
 
   if (n >= 3) {
     top_ord.init(trans_clo_G, 0);
@@ -81,7 +52,7 @@ void Trans_Closure_Reduction(Graph& trans_red_G, Graph& trans_clo_G, Hv_Matrix& 
     const int sink_id = trans_clo_G.last_node().id;
     for (edge e : trans_clo_G.all_edges()) {
       const int s = trans_clo_G.source(e).id;
-      if (s != source_id) preds[rows.word_of(trans_clo_G.target(e).id, s)] |= bit_of(s);
+      if (s != source_id) preds[word_of(trans_clo_G.target(e).id, s)] |= bit_of(s);
     }
 
     for (int i = 2; i <= n - 1; ++i) {
@@ -91,7 +62,7 @@ void Trans_Closure_Reduction(Graph& trans_red_G, Graph& trans_clo_G, Hv_Matrix& 
         const node t = trans_clo_G.target(e);
         if (t.id == sink_id) continue;
         const std::size_t t_row = static_cast<std::size_t>(t.id) * words;
-        irredundant[rows.word_of(t.id, u.id)] |= bit_of(u.id);
+        irredundant[word_of(t.id, u.id)] |= bit_of(u.id);
         for (std::size_t w = 0; w < words; ++w) {
           const std::uint64_t from_u = preds[u_preds + w];
           std::uint64_t open = from_u & ~settled[t_row + w];
@@ -105,7 +76,7 @@ void Trans_Closure_Reduction(Graph& trans_red_G, Graph& trans_clo_G, Hv_Matrix& 
             const int xl = trans_clo_G.label(node(x));
             const Module& mx = modules[static_cast<std::size_t>(xl - 1)];
             const edge ne = trans_clo_G.new_edge(node(x), t, d == 'H' ? mx.width : mx.height);
-            preds[rows.word_of(t.id, x)] |= bit_of(x);
+            preds[word_of(t.id, x)] |= bit_of(x);
             hv_m.Update_Matrix(xl, trans_clo_G.label(t), d, another_trans_clo, ne);
           }
         }
@@ -116,8 +87,17 @@ void Trans_Closure_Reduction(Graph& trans_red_G, Graph& trans_clo_G, Hv_Matrix& 
   // The reduction: the closure's edges in closure order, less the redundant
   // pairs and the edges added in this pass (all redundant); edges out of the
   // source and into the sink stay.
-  rebuild_reduction(trans_red_G, trans_clo_G,
-                    [&](int s, int t) { return (irredundant[rows.word_of(t, s)] & bit_of(s)) != 0; });
+  trans_red_G.clear();
+  for (node w = trans_clo_G.first_node(); w.valid(); w = trans_clo_G.succ_node(w))
+    trans_red_G.new_node(trans_clo_G.label(w));
+  const int source_id = n > 0 ? trans_clo_G.first_node().id : -1;
+  const int sink_id = n > 0 ? trans_clo_G.last_node().id : -1;
+  for (edge e : trans_clo_G.all_edges()) {
+    const int s = trans_clo_G.source(e).id;
+    const int t = trans_clo_G.target(e).id;
+    if (s == source_id || t == sink_id || (irredundant[word_of(t, s)] & bit_of(s)) != 0)
+      trans_red_G.new_edge(node(s), node(t), trans_clo_G.label(e));
+  }
 }
 
 // Walking back from t in the first order, a module x before t in the

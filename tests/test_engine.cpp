@@ -689,6 +689,16 @@ bool read_sequence_pair(const Clo_Red_Graph& fp, Sequence_Pair& sp) {
   return ::testing::AssertionSuccess();
 }
 
+// The modules of `sizes`, or small.yal when there are none, in the square
+// first placement.
+void load_or_small(Clo_Red_Graph& fp, const Sizes& sizes) {
+  if (sizes.empty())
+    fp.read(examples("small.yal"));
+  else
+    load(fp, sizes);
+  fp.init_square();
+}
+
 // The module orders the engine keeps, when it keeps any, must be the ones
 // its closures stand for.
 ::testing::AssertionResult orders_agree(const Clo_Red_Graph& fp) {
@@ -764,11 +774,7 @@ TEST(EngineSequenceSwap, ExchangesTwoModulesInOneOrder) {
     SCOPED_TRACE(name);
     seed_all(77);
     Clo_Red_Graph fp;
-    if (sizes.empty())
-      fp.read(examples("small.yal"));
-    else
-      load(fp, sizes);
-    fp.init_square();
+    load_or_small(fp, sizes);
     const int N = fp.size();
     for (int i = 0; i < 150; ++i) {
       // Other moves in between, so the swaps start from varied placements.
@@ -798,11 +804,7 @@ TEST(EngineTakeBack, RepeatingAMoveUndoesIt) {
     SCOPED_TRACE(name);
     seed_all(91);
     Clo_Red_Graph fp;
-    if (sizes.empty())
-      fp.read(examples("small.yal"));
-    else
-      load(fp, sizes);
-    fp.init_square();
+    load_or_small(fp, sizes);
     for (int i = 0; i < 200; ++i) {
       if (i % 4 == 0) fp.permutate3();  // varied placements, with and without kept orders
       fp.packing();
