@@ -10,6 +10,7 @@ void Clo_Red_Graph::init() {
   const int N = static_cast<int>(modules.size()) - 1;
   triangle_matrix.init(N);
   orders_known_ = false;
+  fresh_packing_ = fresh_wire_ = false;
   reductions_stale_ = false;
   closures_stale_ = false;
 
@@ -73,6 +74,22 @@ void assign_edges_length(Graph& G, node n, int length) {
 }
 
 void Clo_Red_Graph::get_solution(Solution& sol) const {
+  sol.cost = get_cost();
+  sol.modules = modules;
+  sol.modules_info = modules_info;
+  sol.Area = Area;
+  sol.Wire = Wire;
+  sol.Width = Width;
+  sol.Height = Height;
+  sol.Cost = Cost;
+  sol.orders_only = orders_known_;
+  if (orders_known_) {
+    // The orders and the module sizes determine every graph: a snapshot
+    // of them is enough, and saves syncing and copying four graphs.
+    sol.minus_place = minus_place_;
+    sol.plus_place = plus_place_;
+    return;
+  }
   sync_closures();
   sol.h_clo_G = h_clo_G;
   sol.v_clo_G = v_clo_G;
@@ -84,24 +101,16 @@ void Clo_Red_Graph::get_solution(Solution& sol) const {
   // Graph copies keep their handle values, so the matrix of the live
   // graphs stays valid for the copies: saving it spares recover a rebuild.
   sol.triangle_matrix = triangle_matrix;
-  sol.cost = get_cost();
-  sol.modules = modules;
-  sol.modules_info = modules_info;
-  sol.Area = Area;
-  sol.Wire = Wire;
-  sol.Width = Width;
-  sol.Height = Height;
-  sol.Cost = Cost;
-  if (orders_known_) {
-    sol.minus_place = minus_place_;
-    sol.plus_place = plus_place_;
-  } else {
-    sol.minus_place.clear();
-    sol.plus_place.clear();
-  }
+  sol.minus_place.clear();
+  sol.plus_place.clear();
 }
 
 void Clo_Red_Graph::recover(const Solution& sol) {
+  fresh_packing_ = fresh_wire_ = false;
+  if (sol.orders_only) {
+    recover_orders(sol);
+    return;
+  }
   if (sol.triangle_matrix.size() == modules_N) {
     h_clo_G = sol.h_clo_G;
     v_clo_G = sol.v_clo_G;
@@ -128,6 +137,35 @@ void Clo_Red_Graph::recover(const Solution& sol) {
     minus_place_ = sol.minus_place;
     plus_place_ = sol.plus_place;
   }
+}
+
+void Clo_Red_Graph::recover_orders(const Solution& sol) {
+  // The live graphs stay a closure pair of some orders; they move to the
+  // snapshot's orders when read. Their edges must carry the restored sizes.
+  for (std::size_t k = 0; k + 1 < modules.size() && k + 1 < sol.modules.size(); ++k) {
+    const Module& now = modules[k];
+    const Module& then = sol.modules[k];
+    if (now.width == then.width && now.height == then.height) continue;
+    const int label = static_cast<int>(k) + 1;
+    node h_node;
+    node v_node;
+    get_node_of_label(h_clo_G, label, h_node);
+    get_node_of_label(v_clo_G, label, v_node);
+    assign_edges_length(h_clo_G, h_node, then.width);
+    assign_edges_length(v_clo_G, v_node, then.height);
+  }
+  modules = sol.modules;
+  modules_info = sol.modules_info;
+  Area = sol.cost;
+  Wire = sol.Wire;
+  Width = sol.Width;
+  Height = sol.Height;
+  Cost = sol.Cost;
+  minus_place_ = sol.minus_place;
+  plus_place_ = sol.plus_place;
+  orders_known_ = true;
+  closures_stale_ = true;
+  reductions_stale_ = true;
 }
 
 int Acyclic_Longest_Path(const Graph& G) {
@@ -226,6 +264,10 @@ void Clo_Red_Graph::pack_from_orders(std::vector<int>& x_of, std::vector<int>& y
 void Clo_Red_Graph::packing() {
   thread_local std::vector<int> x_of;
   thread_local std::vector<int> y_of;
+  if (fresh_packing_) {
+    fresh_packing_ = false;
+    return;
+  }
   if (orders_known_) {
     pack_from_orders(x_of, y_of, Width, Height);
   } else {

@@ -35,6 +35,9 @@ struct Solution {
   std::vector<int> plus_place;
   // The reductions were due to be rebuilt from the orders and are not held.
   bool reductions_stale = false;
+  // Only the orders and the figures are held: the graphs and the matrix
+  // follow from the orders when the snapshot is restored and read.
+  bool orders_only = false;
 };
 
 class Clo_Red_Graph : public FloorPlan {
@@ -122,6 +125,8 @@ class Clo_Red_Graph : public FloorPlan {
   bool derive_orders();
   /// Fills module_at_minus_ with the labels in the first kept order.
   void list_by_first_order() const;
+  /// Restores a snapshot that holds only orders and figures.
+  void recover_orders(const Solution& sol);
   /// Rebuilds both reductions from the orders when a sequence swap left them
   /// out of date.
   void refresh_reductions() const;
@@ -191,6 +196,21 @@ class Clo_Red_Graph : public FloorPlan {
   // of the closures drops it, snapshots carry it.
   std::vector<int> minus_place_;
   std::vector<int> plus_place_;
+  // Corners of the placement a filtered move started from, read by the
+  // critical chains of its tries.
+  mutable std::vector<int> base_x_, base_y_;
+  mutable int base_width_ = 0;
+  mutable int base_height_ = 0;
+  mutable bool base_corners_kept_ = false;
+  // The last packing (and wire length) describe the current placement: a
+  // filtered move has just weighed its result.
+  bool fresh_packing_ = false;
+  bool fresh_wire_ = false;
+  void moved() {
+    ++perturbations_;
+    fresh_packing_ = fresh_wire_ = false;
+  }
+  bool keep_base_corners_ = false;
   mutable std::vector<int> module_at_minus_;  // working storage: labels in the first order
   bool orders_known_ = false;
   // Sequence swaps leave the reductions to be rebuilt from the orders when

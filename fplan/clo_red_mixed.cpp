@@ -14,6 +14,7 @@ void Clo_Red_Graph::build_from_relation(const std::vector<Edge_Type>& relation_o
   const int N = static_cast<int>(modules.size()) - 1;
   triangle_matrix.init(N);
   orders_known_ = false;
+  fresh_packing_ = fresh_wire_ = false;
   reductions_stale_ = false;
   closures_stale_ = false;
   Graph* const graphs[] = {&h_clo_G, &v_clo_G, &h_red_G, &v_red_G};
@@ -84,6 +85,10 @@ void Clo_Red_Graph::init_square() {
 }
 
 void Clo_Red_Graph::Compute_Wire_Length() {
+  if (fresh_wire_) {
+    fresh_wire_ = false;
+    return;
+  }
   const int parent = modules_N;
   const Module& root = modules[static_cast<std::size_t>(parent)];
   std::int64_t total = 0;
@@ -150,7 +155,7 @@ void Clo_Red_Graph::interchange(int i, int j) {
   // Exchanging two labels is an isomorphism of every graph: closures stay
   // closed and reductions stay reduced, so no repair is needed. Only the
   // lengths of the two modules' out-edges and their matrix cells follow.
-  ++perturbations_;
+  moved();
   if (orders_known_) {
     // Each module takes over the other's places; graphs follow when read.
     std::swap(minus_place_[static_cast<std::size_t>(i)], minus_place_[static_cast<std::size_t>(j)]);
@@ -248,7 +253,7 @@ bool Clo_Red_Graph::sequence_swap(int a, int b, bool in_plus) {
   // Exchanging two modules in one order only changes their relations to
   // each other and to the modules between them; the closures stay closed.
   if (!orders_known_ && !derive_orders()) return false;
-  ++perturbations_;
+  moved();
   std::vector<int>& place = in_plus ? plus_place_ : minus_place_;
   std::swap(place[static_cast<std::size_t>(a)], place[static_cast<std::size_t>(b)]);
   // Only a and b change their relations, to each other and to the modules
@@ -389,11 +394,16 @@ void Clo_Red_Graph::critical_path(const Graph& G, std::vector<edge>& path) const
 }
 
 void Clo_Red_Graph::critical_chain(bool horizontal, std::vector<std::pair<int, int>>& chain) const {
-  thread_local std::vector<int> x_of, y_of, tight;
+  thread_local std::vector<int> tight;
   chain.clear();
-  int width = 0;
-  int height = 0;
-  pack_from_orders(x_of, y_of, width, height);
+  if (!base_corners_kept_) {
+    pack_from_orders(base_x_, base_y_, base_width_, base_height_);
+    base_corners_kept_ = keep_base_corners_;
+  }
+  const std::vector<int>& x_of = base_x_;
+  const std::vector<int>& y_of = base_y_;
+  const int width = base_width_;
+  const int height = base_height_;
   const std::vector<int>& low = horizontal ? x_of : y_of;
   const auto high = [&](int k) {
     const Module& m = modules[static_cast<std::size_t>(k - 1)];
@@ -492,9 +502,25 @@ void Clo_Red_Graph::filtered_move(const int (&weights)[5], int critical_percent,
   // reversals need one.
   const bool self_inverse_only = weights[2] == 0 && weights[3] == 0;
   if (!self_inverse_only) get_solution(trial_);
+  // Every try starts from the placement the move started from (the others
+  // are taken back), so critical chains are read from its corners, packed
+  // once per move.
+  struct Keep_Corners {
+    Clo_Red_Graph& fp;
+    explicit Keep_Corners(Clo_Red_Graph& g) : fp(g) { fp.keep_base_corners_ = true; }
+    ~Keep_Corners() { fp.keep_base_corners_ = fp.base_corners_kept_ = false; }
+    Keep_Corners(const Keep_Corners&) = delete;
+    Keep_Corners& operator=(const Keep_Corners&) = delete;
+  } keep_corners(*this);
   for (int k = 1;; ++k) {
     const Undo_Step done = std::rand() % 100 < critical_percent ? critical_move(weights) : mixed_move(weights);
-    if (k == tries || cost_as_last_weighed() <= before) return;
+    if (k == tries) return;  // kept unweighed
+    if (cost_as_last_weighed() <= before) {
+      // The caller weighs the result next: spare it packing again.
+      fresh_packing_ = true;
+      fresh_wire_ = cost_mode_ == 'w' || cost_mode_ == 's';
+      return;
+    }
     if (self_inverse_only)
       take_back(done);
     else
@@ -507,7 +533,6 @@ namespace {
 // swap. The annealing moves leave out the edge moves and reversals: a
 // sequence swap changes the same relations and more, costs less (the
 // closures stay closed), and found smaller chips in our measurements.
-constexpr int kSamplingMoves[5] = {1, 1, 1, 1, 0};
 constexpr int kHighTemperatureMoves[5] = {1, 1, 0, 0, 2};
 constexpr int kLowTemperatureMoves[5] = {1, 1, 0, 0, 2};
 // Shares of tries, in percent, aimed at a critical chain, and tries per
@@ -521,7 +546,23 @@ constexpr int kHighTemperatureTries = 2;
 constexpr int kLowTemperatureTries = 32;
 }  // namespace
 
-void Clo_Red_Graph::permutate1() { mixed_move(kSamplingMoves); }
+void Clo_Red_Graph::permutate1() {
+  // Mostly small steps: the sampling walk measures the typical rise of a
+  // local move, which sets the temperatures of the whole search, and the
+  // hill climbing descends with the same steps.
+  if (modules_N >= 2 && (orders_known_ || derive_orders()) && std::rand() % 3 != 0) {
+    const bool in_plus = std::rand() % 2 == 0;
+    const std::vector<int>& place = in_plus ? plus_place_ : minus_place_;
+    const int a = std::rand() % modules_N + 1;
+    const int at = place[static_cast<std::size_t>(a)];
+    const int next = at + 1 < modules_N ? at + 1 : at - 1;
+    int b = 1;
+    while (place[static_cast<std::size_t>(b)] != next) ++b;
+    sequence_swap(a, b, in_plus);
+    return;
+  }
+  rotate(std::rand() % modules_N + 1);
+}
 void Clo_Red_Graph::permutate2() {
   filtered_move(kHighTemperatureMoves, kHighTemperatureCritical, kHighTemperatureTries);
 }

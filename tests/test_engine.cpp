@@ -764,6 +764,71 @@ TEST_P(EngineWalk, MixedMovesKeepInvariants) {
 }
 
 
+// The annealing's own pattern: a snapshot after each accepted move, a
+// restore after each rejected one, and nothing that reads the graphs in
+// between, so restores land on graphs several moves out of date. Checked
+// only every few moves; every restore must bring back the snapshot's very
+// placement.
+TEST_P(EngineWalk, SnapshotsRestoreWithoutReadingTheGraphs) {
+  const Walk& w = GetParam();
+  if (!w.path.empty() && w.optional && !std::filesystem::exists(w.path)) GTEST_SKIP() << w.path << " not present";
+  seed_all(99u);
+  Clo_Red_Graph fp;
+  if (w.path.empty())
+    load(fp, w.sizes);
+  else
+    fp.read(w.path);
+  fp.init_square();
+  std::int64_t A = 0, W = 0;
+  const auto evaluate = [&] {
+    fp.packing();
+    fp.Compute_Wire_Length();
+    fp.Compute_Cost('a', 0.45, 0.55, A, W);
+  };
+  const auto corners = [&] {
+    std::vector<std::pair<int, int>> at;
+    for (const Module_Info& mi : fp.get_modules_info()) at.emplace_back(mi.x, mi.y);
+    return at;
+  };
+  evaluate();
+  Solution E;
+  fp.get_solution(E);
+  std::int64_t kept_area = fp.getArea();
+  std::vector<std::pair<int, int>> kept_corners = corners();
+  const int moves = std::max(300, w.moves / 2);
+  for (int i = 0; i < moves; ++i) {
+    if (i % 4 == 0)
+      fp.permutate1();
+    else if (i % 4 == 1)
+      fp.permutate2();
+    else
+      fp.permutate3();
+    evaluate();
+    if (i % 7 == 6) {
+      ASSERT_TRUE(check_engine(fp)) << "after move " << i;
+      ASSERT_TRUE(orders_agree(fp)) << "after move " << i;
+      ASSERT_TRUE(check_packing(fp)) << "after move " << i;
+    }
+    if (std::rand() % 3 == 0) {
+      fp.recover(E);
+      evaluate();
+      ASSERT_EQ(fp.getArea(), kept_area) << "restore after move " << i;
+      ASSERT_TRUE(corners() == kept_corners) << "restore after move " << i;
+      if (i % 5 == 4) {
+        ASSERT_TRUE(check_engine(fp)) << "restore after move " << i;
+        ASSERT_TRUE(check_packing(fp)) << "restore after move " << i;
+      }
+    } else {
+      fp.get_solution(E);
+      kept_area = fp.getArea();
+      kept_corners = corners();
+    }
+  }
+  ASSERT_TRUE(check_engine(fp)) << "at the end";
+  ASSERT_TRUE(orders_agree(fp)) << "at the end";
+  ASSERT_TRUE(check_packing(fp)) << "at the end";
+}
+
 // The sequence swap against the pair of orders read independently from the
 // closures: the orders with the two modules exchanged must be what the
 // closures say afterwards, every invariant intact.
