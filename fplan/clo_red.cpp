@@ -233,29 +233,34 @@ class Prefix_Max {
 }  // namespace
 
 void Clo_Red_Graph::pack_from_orders(std::vector<int>& x_of, std::vector<int>& y_of, int& width, int& height) const {
+  list_by_first_order();
+  x_of.assign(static_cast<std::size_t>(modules_N) + 2, 0);
+  y_of.assign(static_cast<std::size_t>(modules_N) + 2, 0);
+  pack_orders(module_at_minus_, plus_place_, &x_of, &y_of, width, height);
+}
+
+void Clo_Red_Graph::pack_orders(const std::vector<int>& first_order, const std::vector<int>& second_place,
+                                std::vector<int>* x_of, std::vector<int>* y_of, int& width, int& height) const {
   // In the first order, everything left of or below a module comes before
   // it; of those, the left ones come earlier in the second order and the
   // lower ones later. So one pass in the first order, with running maxima
   // over second-order places, gives every corner.
   thread_local Prefix_Max right_edges, top_edges;
-  const auto n = static_cast<std::size_t>(modules_N);
-  list_by_first_order();
-  x_of.assign(n + 2, 0);
-  y_of.assign(n + 2, 0);
+  const std::size_t n = first_order.size();
   right_edges.reset(n);
   top_edges.reset(n);
   width = 0;
   height = 0;
-  for (int label : module_at_minus_) {
+  for (int label : first_order) {
     const auto k = static_cast<std::size_t>(label);
-    const auto plus = static_cast<std::size_t>(plus_place_[k]);
+    const auto second = static_cast<std::size_t>(second_place[k]);
     const Module& m = modules[k - 1];
-    const int x = right_edges.before(plus);
-    const int y = top_edges.before(n - 1 - plus);
-    x_of[k] = x;
-    y_of[k] = y;
-    right_edges.raise(plus, x + m.width);
-    top_edges.raise(n - 1 - plus, y + m.height);
+    const int x = right_edges.before(second);
+    const int y = top_edges.before(n - 1 - second);
+    if (x_of) (*x_of)[k] = x;
+    if (y_of) (*y_of)[k] = y;
+    right_edges.raise(second, x + m.width);
+    top_edges.raise(n - 1 - second, y + m.height);
     width = std::max(width, x + m.width);
     height = std::max(height, y + m.height);
   }

@@ -139,6 +139,11 @@ class Clo_Red_Graph : public FloorPlan {
   /// Lower-left corners (by label) and the chip's Width and Height straight
   /// from the pair of module orders.
   void pack_from_orders(std::vector<int>& x_of, std::vector<int>& y_of, int& width, int& height) const;
+  /// Packs the modules listed in `first_order` (labels), each at
+  /// `second_place[label]` among them in the second order; corners by label
+  /// into x_of and y_of when given.
+  void pack_orders(const std::vector<int>& first_order, const std::vector<int>& second_place, std::vector<int>* x_of,
+                   std::vector<int>* y_of, int& width, int& height) const;
   /// The module pairs (x, t), x right before t, of one longest chain of
   /// modules side by side (horizontal) or stacked, read from the orders;
   /// ties broken at random.
@@ -162,6 +167,14 @@ class Clo_Red_Graph : public FloorPlan {
   /// path of a reduction graph drawn at random (read from the orders when
   /// the move needs no reduction edge), where a move can shorten the chip.
   Undo_Step critical_move(const int (&weights)[5]);
+  /// Takes up to `most` of the modules along the top or the right edge of
+  /// the chip out of both orders and puts them back one at a time, largest
+  /// first, each at the pair of places and the orientation that give the
+  /// smallest chip. False, with nothing changed, when the design is too
+  /// large to weigh every place or no module can be taken out.
+  bool rebuild_edge(int most);
+  /// The design is small enough for rebuild_edge.
+  bool rebuild_fits() const;
   /// Up to `tries` moves (a share `critical_percent` of them critical),
   /// each undone when it raises the cost of the last Compute_Cost (taken
   /// back when the weights allow only self-inverse moves, else restored

@@ -486,6 +486,98 @@ Clo_Red_Graph::Undo_Step Clo_Red_Graph::critical_move(const int (&weights)[5]) {
   }
 }
 
+namespace {
+// Places a rebuilt module may take, in both orders and both orientations,
+// at most: every one is packed and weighed.
+constexpr int kRebuildPlacements = 512;
+}  // namespace
+
+bool Clo_Red_Graph::rebuild_fits() const {
+  return modules_N >= 2 && 2 * (modules_N + 1) * (modules_N + 1) <= kRebuildPlacements;
+}
+
+bool Clo_Red_Graph::rebuild_edge(int most) {
+  const int N = modules_N;
+  if (!rebuild_fits() || (!orders_known_ && !derive_orders())) return false;
+  thread_local std::vector<int> x_of, y_of, first, second, second_place, taken;
+  int width = 0;
+  int height = 0;
+  pack_from_orders(x_of, y_of, width, height);
+  const bool top = std::rand() % 2 == 0;
+  taken.clear();
+  for (int k = 1; k <= N; ++k) {
+    const Module& m = modules[static_cast<std::size_t>(k - 1)];
+    const auto u = static_cast<std::size_t>(k);
+    if (top ? y_of[u] + m.height == height : x_of[u] + m.width == width) taken.push_back(k);
+  }
+  while (static_cast<int>(taken.size()) > most)
+    taken.erase(taken.begin() + std::rand() % static_cast<int>(taken.size()));
+  if (taken.empty() || static_cast<int>(taken.size()) == N) return false;
+  // Largest first: the small ones then fill what is left around them.
+  std::sort(taken.begin(), taken.end(), [this](int a, int b) {
+    const Module& ma = modules[static_cast<std::size_t>(a - 1)];
+    const Module& mb = modules[static_cast<std::size_t>(b - 1)];
+    return std::int64_t{ma.width} * ma.height > std::int64_t{mb.width} * mb.height;
+  });
+  list_by_first_order();
+  first = module_at_minus_;
+  second.assign(static_cast<std::size_t>(N), 0);
+  for (int k = 1; k <= N; ++k) second[static_cast<std::size_t>(plus_place_[static_cast<std::size_t>(k)])] = k;
+  for (int k : taken) {
+    first.erase(std::find(first.begin(), first.end(), k));
+    second.erase(std::find(second.begin(), second.end(), k));
+  }
+  second_place.assign(static_cast<std::size_t>(N) + 1, 0);
+  for (int k : taken) {
+    const int n = static_cast<int>(first.size());
+    std::int64_t best_area = -1;
+    int best_i = 0;
+    int best_j = 0;
+    bool best_turned = false;
+    int ties = 0;
+    for (int i = 0; i <= n; ++i) {
+      first.insert(first.begin() + i, k);
+      for (int j = 0; j <= n; ++j) {
+        second.insert(second.begin() + j, k);
+        for (std::size_t q = 0; q <= static_cast<std::size_t>(n); ++q) second_place[static_cast<std::size_t>(second[q])] = static_cast<int>(q);
+        for (bool turned : {false, true}) {
+          int side = 0;
+          int other_side = 0;
+          if (turned) rotate_module(k, side, other_side);
+          int w = 0;
+          int h = 0;
+          pack_orders(first, second_place, nullptr, nullptr, w, h);
+          if (turned) rotate_module(k, side, other_side);
+          const std::int64_t area = std::int64_t{w} * h;
+          // Equal areas: each is kept with equal chance.
+          if (best_area < 0 || area < best_area) {
+            best_area = area;
+            ties = 1;
+          } else if (area > best_area || std::rand() % ++ties != 0) {
+            continue;
+          }
+          best_i = i;
+          best_j = j;
+          best_turned = turned;
+        }
+        second.erase(second.begin() + j);
+      }
+      first.erase(first.begin() + i);
+    }
+    first.insert(first.begin() + best_i, k);
+    second.insert(second.begin() + best_j, k);
+    if (best_turned) rotate(k);
+  }
+  for (std::size_t q = 0; q < static_cast<std::size_t>(N); ++q) {
+    minus_place_[static_cast<std::size_t>(first[q])] = static_cast<int>(q);
+    plus_place_[static_cast<std::size_t>(second[q])] = static_cast<int>(q);
+  }
+  moved();
+  closures_stale_ = true;
+  reductions_stale_ = true;
+  return true;
+}
+
 double Clo_Red_Graph::cost_as_last_weighed() {
   packing();
   if (cost_mode_ == 'w' || cost_mode_ == 's') Compute_Wire_Length();
@@ -544,6 +636,13 @@ constexpr int kHighTemperatureCritical = 25;
 constexpr int kLowTemperatureCritical = 50;
 constexpr int kHighTemperatureTries = 2;
 constexpr int kLowTemperatureTries = 32;
+// Share of annealing moves, per mille, that rebuild an edge of the chip
+// (designs small enough to weigh every place only), and how many modules
+// they take out. Filtered single moves rarely leave a placement whose
+// modules along one edge fit better elsewhere together: each of the moves
+// that would relocate them makes the chip larger on its own.
+constexpr int kRebuildPerMille = 10;
+constexpr int kRebuildModules = 4;
 }  // namespace
 
 void Clo_Red_Graph::permutate1() {
@@ -564,8 +663,10 @@ void Clo_Red_Graph::permutate1() {
   rotate(std::rand() % modules_N + 1);
 }
 void Clo_Red_Graph::permutate2() {
+  if (rebuild_fits() && std::rand() % 1000 < kRebuildPerMille && rebuild_edge(kRebuildModules)) return;
   filtered_move(kHighTemperatureMoves, kHighTemperatureCritical, kHighTemperatureTries);
 }
 void Clo_Red_Graph::permutate3() {
+  if (rebuild_fits() && std::rand() % 1000 < kRebuildPerMille && rebuild_edge(kRebuildModules)) return;
   filtered_move(kLowTemperatureMoves, kLowTemperatureCritical, kLowTemperatureTries);
 }

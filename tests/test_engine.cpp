@@ -30,6 +30,7 @@ struct Engine_Access {
   static Graph& v_red(Clo_Red_Graph& fp) { return fp.v_red_G; }
   static void rotate(Clo_Red_Graph& fp, int label) { fp.rotate(label); }
   static bool sequence_swap(Clo_Red_Graph& fp, int a, int b, bool in_plus) { return fp.sequence_swap(a, b, in_plus); }
+  static bool rebuild_edge(Clo_Red_Graph& fp, int most) { return fp.rebuild_edge(most); }
   static void critical_chain(const Clo_Red_Graph& fp, bool horizontal, std::vector<std::pair<int, int>>& chain) {
     fp.critical_chain(horizontal, chain);
   }
@@ -922,4 +923,82 @@ TEST(EngineCriticalChain, AbutsFromEdgeToEdge) {
     }
   }
   EXPECT_GT(checked, 50);
+}
+
+// A long thin module across the top of a two-high stack: turning it and
+// standing it beside the stack shrinks the chip, but neither the turn nor
+// the move does on its own. Rebuilding the top edge finds it; rebuilding the
+// right edge (the stack) cannot turn the thin module and keeps the chip.
+TEST(EngineRebuildEdge, StandsATopRowBesideTheStack) {
+  int stood = 0;
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    seed_all(seed);
+    Clo_Red_Graph fp;
+    load(fp, {{10, 4}, {10, 4}, {8, 1}});
+    fp.init_square();
+    fp.packing();
+    ASSERT_EQ(fp.getArea(), 10 * 9);
+    ASSERT_TRUE(A::rebuild_edge(fp, 4));
+    fp.packing();
+    if (fp.getArea() == 11 * 8)
+      ++stood;
+    else
+      EXPECT_EQ(fp.getArea(), 10 * 9);
+    ASSERT_TRUE(check_engine(fp));
+    ASSERT_TRUE(orders_agree(fp));
+    ASSERT_TRUE(check_packing(fp));
+  }
+  EXPECT_GE(stood, 3);
+}
+
+// Taking one module out and back can always put it where it was, so the
+// chip never grows; several at a time may. Every module keeps its size,
+// turned or not, and every invariant holds.
+TEST(EngineRebuildEdge, KeepsModulesAndInvariants) {
+  seed_all(31);
+  Clo_Red_Graph fp;
+  fp.read(examples("small.yal"));
+  fp.init_square();
+  fp.packing();
+  const auto sizes = [&] {
+    std::vector<std::pair<int, int>> s;
+    for (int k = 0; k < fp.size(); ++k) {
+      const Module& m = fp.get_modules()[k];
+      s.emplace_back(std::min(m.width, m.height), std::max(m.width, m.height));
+    }
+    return s;
+  };
+  const auto before_sizes = sizes();
+  int rebuilt = 0;
+  for (int i = 0; i < 200; ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    const std::int64_t before = fp.getArea();
+    const bool one = i % 2 == 0;
+    if (A::rebuild_edge(fp, one ? 1 : 4)) ++rebuilt;
+    fp.packing();
+    if (one) {
+      ASSERT_LE(fp.getArea(), before);
+    }
+    ASSERT_TRUE(sizes() == before_sizes);
+    ASSERT_TRUE(check_engine(fp));
+    ASSERT_TRUE(orders_agree(fp));
+    ASSERT_TRUE(check_packing(fp));
+    fp.permutate2();  // somewhere else to start from
+    fp.packing();
+  }
+  EXPECT_GT(rebuilt, 150);
+}
+
+// Designs too large to weigh every place are left alone.
+TEST(EngineRebuildEdge, LeavesLargeDesignsAlone) {
+  seed_all(5);
+  Clo_Red_Graph fp;
+  fp.read(examples("gen30.yal"));
+  fp.init_square();
+  fp.packing();
+  const Engine_State start = capture(fp);
+  EXPECT_FALSE(A::rebuild_edge(fp, 4));
+  fp.packing();
+  EXPECT_TRUE(capture(fp) == start);
 }
