@@ -170,8 +170,9 @@ class Clo_Red_Graph : public FloorPlan {
   /// Takes up to `most` of the modules along the top or the right edge of
   /// the chip out of both orders and puts them back one at a time, largest
   /// first, each at the pair of places and the orientation that give the
-  /// smallest chip. False, with nothing changed, when the design is too
-  /// large to weigh every place or no module can be taken out.
+  /// smallest chip (area only, in every cost mode). False, with nothing
+  /// changed, when the design is too large to weigh every place or no
+  /// module can be taken out.
   bool rebuild_edge(int most);
   /// The design is small enough for rebuild_edge.
   bool rebuild_fits() const;
@@ -215,15 +216,16 @@ class Clo_Red_Graph : public FloorPlan {
   mutable int base_width_ = 0;
   mutable int base_height_ = 0;
   mutable bool base_corners_kept_ = false;
+  bool keep_base_corners_ = false;  // set while a filtered move runs
   // The last packing (and wire length) describe the current placement: a
   // filtered move has just weighed its result.
   bool fresh_packing_ = false;
   bool fresh_wire_ = false;
+  // Every move counts itself and makes the last evaluation stale.
   void moved() {
     ++perturbations_;
     fresh_packing_ = fresh_wire_ = false;
   }
-  bool keep_base_corners_ = false;
   mutable std::vector<int> module_at_minus_;  // working storage: labels in the first order
   bool orders_known_ = false;
   // Sequence swaps leave the reductions to be rebuilt from the orders when

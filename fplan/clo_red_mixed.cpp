@@ -539,7 +539,8 @@ bool Clo_Red_Graph::rebuild_edge(int most) {
       first.insert(first.begin() + i, k);
       for (int j = 0; j <= n; ++j) {
         second.insert(second.begin() + j, k);
-        for (std::size_t q = 0; q <= static_cast<std::size_t>(n); ++q) second_place[static_cast<std::size_t>(second[q])] = static_cast<int>(q);
+        for (std::size_t q = 0; q <= static_cast<std::size_t>(n); ++q)
+          second_place[static_cast<std::size_t>(second[q])] = static_cast<int>(q);
         for (bool turned : {false, true}) {
           int side = 0;
           int other_side = 0;
