@@ -215,6 +215,7 @@ class Clo_Red_Graph : public FloorPlan {
   mutable std::vector<int> base_x_, base_y_;
   mutable int base_width_ = 0;
   mutable int base_height_ = 0;
+  mutable std::vector<std::pair<int, int>> base_by_right_, base_by_top_;  // (far edge, label), sorted
   mutable bool base_corners_kept_ = false;
   bool keep_base_corners_ = false;  // set while a filtered move runs
   // The last packing (and wire length) describe the current placement: a

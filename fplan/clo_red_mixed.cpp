@@ -396,19 +396,27 @@ void Clo_Red_Graph::critical_path(const Graph& G, std::vector<edge>& path) const
 void Clo_Red_Graph::critical_chain(bool horizontal, std::vector<std::pair<int, int>>& chain) const {
   thread_local std::vector<int> tight;
   chain.clear();
+  const int N = modules_N;
   if (!base_corners_kept_) {
     pack_from_orders(base_x_, base_y_, base_width_, base_height_);
+    // Modules by far edge (then label), so those ending where a module
+    // starts are found by a binary search.
+    for (const bool across : {true, false}) {
+      std::vector<std::pair<int, int>>& by_end = across ? base_by_right_ : base_by_top_;
+      const std::vector<int>& start = across ? base_x_ : base_y_;
+      by_end.clear();
+      for (int k = 1; k <= N; ++k) {
+        const Module& m = modules[static_cast<std::size_t>(k - 1)];
+        by_end.emplace_back(start[static_cast<std::size_t>(k)] + (across ? m.width : m.height), k);
+      }
+      std::sort(by_end.begin(), by_end.end());
+    }
     base_corners_kept_ = keep_base_corners_;
   }
-  const std::vector<int>& x_of = base_x_;
-  const std::vector<int>& y_of = base_y_;
+  const std::vector<int>& low = horizontal ? base_x_ : base_y_;
+  const std::vector<std::pair<int, int>>& by_end = horizontal ? base_by_right_ : base_by_top_;
   const int width = base_width_;
   const int height = base_height_;
-  const std::vector<int>& low = horizontal ? x_of : y_of;
-  const auto high = [&](int k) {
-    const Module& m = modules[static_cast<std::size_t>(k - 1)];
-    return low[static_cast<std::size_t>(k)] + (horizontal ? m.width : m.height);
-  };
   // x is left of (below) t when it comes first in the first order and
   // first (last) in the second.
   const auto before = [&](int x, int t) {
@@ -416,18 +424,20 @@ void Clo_Red_Graph::critical_chain(bool horizontal, std::vector<std::pair<int, i
     const auto ts = static_cast<std::size_t>(t);
     return minus_place_[xs] < minus_place_[ts] && (plus_place_[xs] < plus_place_[ts]) == horizontal;
   };
-  const int N = modules_N;
+  // Labels in increasing order, as a scan would list them.
+  const auto ending_at = [&](int end) {
+    return std::lower_bound(by_end.begin(), by_end.end(), std::make_pair(end, 0));
+  };
   tight.clear();
-  for (int k = 1; k <= N; ++k)
-    if (high(k) == (horizontal ? width : height)) tight.push_back(k);
+  for (auto it = ending_at(horizontal ? width : height); it != by_end.end(); ++it) tight.push_back(it->second);
   if (tight.empty()) return;
   int t = tight[static_cast<std::size_t>(std::rand()) % tight.size()];
   for (;;) {
     const int start = low[static_cast<std::size_t>(t)];
     if (start == 0) break;
     tight.clear();
-    for (int x = 1; x <= N; ++x)
-      if (high(x) == start && before(x, t)) tight.push_back(x);
+    for (auto it = ending_at(start); it != by_end.end() && it->first == start; ++it)
+      if (before(it->second, t)) tight.push_back(it->second);
     if (tight.empty()) break;
     const int x = tight[static_cast<std::size_t>(std::rand()) % tight.size()];
     chain.emplace_back(x, t);
