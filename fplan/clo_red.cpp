@@ -108,22 +108,26 @@ void Clo_Red_Graph::get_solution(Solution& sol) const {
 void Clo_Red_Graph::recover(const Solution& sol) {
   fresh_packing_ = fresh_wire_ = false;
   if (sol.orders_only) {
-    recover_orders(sol);
-    return;
-  }
-  if (sol.triangle_matrix.size() == modules_N) {
-    h_clo_G = sol.h_clo_G;
-    v_clo_G = sol.v_clo_G;
-    triangle_matrix = sol.triangle_matrix;
+    // The live graphs stay a closure pair of some orders and move to the
+    // snapshot's orders when read; their edges must carry the restored sizes.
+    restore_edge_lengths(sol.modules);
+    closures_stale_ = true;
+    reductions_stale_ = true;
   } else {
-    copy_graph(sol.h_clo_G, h_clo_G, triangle_matrix, 'H');
-    copy_graph(sol.v_clo_G, v_clo_G, triangle_matrix, 'V');
-  }
-  closures_stale_ = false;
-  reductions_stale_ = sol.reductions_stale;
-  if (!reductions_stale_) {
-    h_red_G = sol.h_red_G;
-    v_red_G = sol.v_red_G;
+    if (sol.triangle_matrix.size() == modules_N) {
+      h_clo_G = sol.h_clo_G;
+      v_clo_G = sol.v_clo_G;
+      triangle_matrix = sol.triangle_matrix;
+    } else {
+      copy_graph(sol.h_clo_G, h_clo_G, triangle_matrix, 'H');
+      copy_graph(sol.v_clo_G, v_clo_G, triangle_matrix, 'V');
+    }
+    closures_stale_ = false;
+    reductions_stale_ = sol.reductions_stale;
+    if (!reductions_stale_) {
+      h_red_G = sol.h_red_G;
+      v_red_G = sol.v_red_G;
+    }
   }
   Area = sol.cost;
   modules = sol.modules;
@@ -139,12 +143,10 @@ void Clo_Red_Graph::recover(const Solution& sol) {
   }
 }
 
-void Clo_Red_Graph::recover_orders(const Solution& sol) {
-  // The live graphs stay a closure pair of some orders; they move to the
-  // snapshot's orders when read. Their edges must carry the restored sizes.
-  for (std::size_t k = 0; k + 1 < modules.size() && k + 1 < sol.modules.size(); ++k) {
+void Clo_Red_Graph::restore_edge_lengths(const Modules& restored) {
+  for (std::size_t k = 0; k + 1 < modules.size() && k + 1 < restored.size(); ++k) {
     const Module& now = modules[k];
-    const Module& then = sol.modules[k];
+    const Module& then = restored[k];
     if (now.width == then.width && now.height == then.height) continue;
     const int label = static_cast<int>(k) + 1;
     node h_node;
@@ -154,18 +156,6 @@ void Clo_Red_Graph::recover_orders(const Solution& sol) {
     assign_edges_length(h_clo_G, h_node, then.width);
     assign_edges_length(v_clo_G, v_node, then.height);
   }
-  modules = sol.modules;
-  modules_info = sol.modules_info;
-  Area = sol.cost;
-  Wire = sol.Wire;
-  Width = sol.Width;
-  Height = sol.Height;
-  Cost = sol.Cost;
-  minus_place_ = sol.minus_place;
-  plus_place_ = sol.plus_place;
-  orders_known_ = true;
-  closures_stale_ = true;
-  reductions_stale_ = true;
 }
 
 int Acyclic_Longest_Path(const Graph& G) {

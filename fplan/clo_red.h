@@ -125,8 +125,9 @@ class Clo_Red_Graph : public FloorPlan {
   bool derive_orders();
   /// Fills module_at_minus_ with the labels in the first kept order.
   void list_by_first_order() const;
-  /// Restores a snapshot that holds only orders and figures.
-  void recover_orders(const Solution& sol);
+  /// Gives the closure edges of every module whose size differs in
+  /// `restored` (turned the other way) the restored lengths.
+  void restore_edge_lengths(const Modules& restored);
   /// Rebuilds both reductions from the orders when a sequence swap left them
   /// out of date.
   void refresh_reductions() const;

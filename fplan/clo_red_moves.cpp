@@ -68,7 +68,6 @@ bool Clo_Red_Graph::move_pair(edge chosen, Graph& trans_closure_G_from, Graph& t
   Tune_Graph_when_Add(trans_closure_G_to, source_node, target_node, edge_length, trans_closure_G_from, d,
                       triangle_matrix);
   orders_known_ = false;
-  fresh_packing_ = fresh_wire_ = false;
   Trans_Closure_Reduction(trans_reduction_G_to, trans_closure_G_to, triangle_matrix, trans_closure_G_from, d, modules);
   d = other_direction(d);
   Trans_Closure_Reduction(trans_reduction_G_from, trans_closure_G_from, triangle_matrix, trans_closure_G_to, d,
@@ -97,7 +96,6 @@ bool Clo_Red_Graph::reverse_pair(edge chosen, Graph& trans_closure_G, Graph& tra
   edge change_edge_closure = triangle_matrix.get_edge(s, t);
   Tune_Graph_when_Rev(trans_closure_G, change_edge_closure, triangle_matrix, d, s, t, modules);
   orders_known_ = false;
-  fresh_packing_ = fresh_wire_ = false;
   Trans_Closure_Reduction(trans_reduction_G, trans_closure_G, triangle_matrix, another_trans_closure, d, modules);
   d = other_direction(d);
   Trans_Closure_Reduction(another_trans_red, another_trans_closure, triangle_matrix, trans_closure_G, d, modules);

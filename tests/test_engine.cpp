@@ -119,6 +119,13 @@ struct Walk {
 
 void PrintTo(const Walk& w, std::ostream* os) { *os << w.name; }
 
+void load_walk(Clo_Red_Graph& fp, const Walk& w) {
+  if (w.path.empty())
+    load(fp, w.sizes);
+  else
+    fp.read(w.path);
+}
+
 class EngineWalk : public ::testing::TestWithParam<Walk> {};
 
 // Moves until `moves` have been made; every so often a snapshot is taken and
@@ -133,10 +140,7 @@ TEST_P(EngineWalk, EveryMoveKeepsInvariantsAndRecoverRestores) {
     std::mt19937 pick(seed);
 
     Clo_Red_Graph fp;
-    if (w.path.empty())
-      load(fp, w.sizes);
-    else
-      fp.read(w.path);
+    load_walk(fp, w);
     fp.init();
     ASSERT_TRUE(check_engine(fp)) << "after init";
     fp.packing();
@@ -727,10 +731,7 @@ TEST_P(EngineWalk, MixedMovesKeepInvariants) {
   SCOPED_TRACE(std::string(w.name) + " seed " + std::to_string(seed));
   seed_all(seed);
   Clo_Red_Graph fp;
-  if (w.path.empty())
-    load(fp, w.sizes);
-  else
-    fp.read(w.path);
+  load_walk(fp, w);
   fp.init_square();
   ASSERT_TRUE(check_engine(fp)) << "after init_square";
   std::int64_t A = 0, W = 0;
@@ -775,10 +776,7 @@ TEST_P(EngineWalk, SnapshotsRestoreWithoutReadingTheGraphs) {
   if (!w.path.empty() && w.optional && !std::filesystem::exists(w.path)) GTEST_SKIP() << w.path << " not present";
   seed_all(99u);
   Clo_Red_Graph fp;
-  if (w.path.empty())
-    load(fp, w.sizes);
-  else
-    fp.read(w.path);
+  load_walk(fp, w);
   fp.init_square();
   std::int64_t A = 0, W = 0;
   const auto evaluate = [&] {
