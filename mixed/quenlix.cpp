@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "fplan/trace_file.h"
+#include "mixed/running_spread.h"
 #include "mixed/save_out.h"
 
 int hill_climb_stage = 4;
@@ -152,7 +153,7 @@ void SA_Floorplanning(Clo_Red_Graph& fp, float P, float /*r: not used by this sc
   E = Best;
   std::cout.precision(4);
   Line line;
-  std::vector<double> chain;
+  Running_Spread chain;  // costs of the step's candidates
   int count = 0;
   float reject_rate = 0;
   bool frozen = false;
@@ -186,7 +187,7 @@ void SA_Floorplanning(Clo_Red_Graph& fp, float P, float /*r: not used by this sc
       const double cost = evaluate(fp, mode, A, W);
       const double d_cost = cost - pre_cost;
       const auto p = static_cast<float>(std::exp(d_cost / static_cast<double>(T)));
-      chain.push_back(cost);
+      chain.add(cost);
       if (d_cost <= 0 || rand_01() < p) {
         pre_cost = cost;
         total_cost = static_cast<float>(total_cost + d_cost);
@@ -220,7 +221,7 @@ void SA_Floorplanning(Clo_Red_Graph& fp, float P, float /*r: not used by this sc
     // Cooling. A step whose costs did not spread (or had fewer than two)
     // found nothing to move: the factor takes its limit 0 and the search
     // freezes. So does a temperature too small to be lowered any further.
-    const double spread = chain.size() >= 2 ? std_var(chain) : 0.0;
+    const double spread = chain.std_var();
     const double factor =
         spread > 0 ? std::min(std::exp(static_cast<double>(lamda * T) / spread), kSlowestCooling) : 0.0;
     const float cooled = static_cast<float>(static_cast<double>(T) * factor);
