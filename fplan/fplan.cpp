@@ -7,11 +7,16 @@
 // the line number and the problem.
 #include "fplan/fplan.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
+#include <istream>
 #include <iostream>
 #include <iterator>
 #include <limits>
@@ -420,7 +425,10 @@ void FloorPlan::Reader::read_network() {
     if (!token(module_name)) return;
     auto found = std::find_if(fp_.modules.begin(), fp_.modules.end(),
                               [&](const Module& m) { return m.name == module_name; });
-    if (found == fp_.modules.end()) error("can't find suitable module name!", "");
+    if (found == fp_.modules.end()) {
+      error("can't find suitable module name!\n%s",
+            file_ + ":" + std::to_string(token_line_) + ": unknown module '" + module_name + "'");
+    }
     Pins& pins = found->pins;
     std::size_t n = 0;
     std::string t;
@@ -439,20 +447,34 @@ void FloorPlan::Reader::read_network() {
   }
 }
 
+// Reads the whole file, or ends through error() with the reason.
 void FloorPlan::read(const std::string& file) {
-  // A directory opens as a stream but fails on the first read.
-  std::error_code ec;
-  std::ifstream in;
-  if (!std::filesystem::is_directory(file, ec)) in.open(file, std::ios::binary);
-  if (!in.is_open()) error("unable to open file: %s", file);
-  read(in, file);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  int reason = fd < 0 ? errno : 0;
+  if (reason == 0 && ::fstat(fd, &st) != 0) reason = errno;
+  if (reason == 0 && S_ISDIR(st.st_mode)) reason = EISDIR;
+  if (reason != 0) {
+    if (fd >= 0) ::close(fd);
+    error("unable to open file: %s", file + "\n" + file + ": " + std::strerror(reason));
+  }
+  std::string text;
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      text.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      reason = n < 0 ? errno : 0;
+      break;
+    }
+  }
+  ::close(fd);
+  if (reason != 0) error("unable to read file: %s", file + "\n" + file + ": " + std::strerror(reason));
+  read_text(std::move(text), file);
 }
 
 void FloorPlan::read(std::istream& in, const std::string& file) {
-  net_table.clear();
-  modules.clear();
-  modules_info.clear();
-  network.clear();
   std::string text;
   try {
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -460,5 +482,26 @@ void FloorPlan::read(std::istream& in, const std::string& file) {
     error("unable to read file: %s", file);
   }
   if (in.bad()) error("unable to read file: %s", file);
+  read_text(std::move(text), file);
+}
+
+void FloorPlan::read_text(std::string text, const std::string& file) {
+  net_table.clear();
+  modules.clear();
+  modules_info.clear();
+  network.clear();
   Reader(*this, std::move(text), file).run();
+}
+
+void FloorPlan::require_placeable(const std::string& file) const {
+  if (modules_N == 0) {
+    error("%s", file + ": nothing to place: the file holds only the parent module '" + modules.back().name + "'");
+  }
+  const auto flat = [](const Module& m) { return m.width == 0 || m.height == 0; };
+  if (!std::all_of(modules.begin(), modules.begin() + modules_N, flat)) return;
+  const Module& m = modules.front();
+  const std::string size = " (" + std::to_string(m.width) + " x " + std::to_string(m.height) + ")";
+  if (modules_N == 1) error("%s", file + ": nothing to place: module '" + m.name + "' has a zero width or height" + size);
+  error("%s", file + ": nothing to place: all " + std::to_string(modules_N) +
+                  " modules have a zero width or height, the first '" + m.name + "'" + size);
 }

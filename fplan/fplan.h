@@ -14,6 +14,7 @@ enum Exit_Status : int {
   EXIT_COMPLETED = 1,  // a run completed
   EXIT_INPUT = 2,      // unreadable or malformed input, unusable parameters
   EXIT_ENGINE = 3,     // the engine found its graphs or matrix inconsistent
+  EXIT_OUTPUT = 4,     // results could not be written
 };
 
 /// One terminal of a module. (x, y) is relative to the module's lower-left
@@ -74,6 +75,10 @@ class FloorPlan {
   void read(const std::string& file);
   /// Reads a module file from `in`; `file` names it in messages.
   void read(std::istream& in, const std::string& file);
+  /// Ends through error() when a read design leaves nothing to place: no
+  /// module but the parent, or every module with a zero width or height
+  /// (such a chip can pack to a zero extent). `file` names it.
+  void require_placeable(const std::string& file) const;
 
   /// Lists every entry of `modules`, the parent record last.
   void show_modules() const;
@@ -116,6 +121,7 @@ class FloorPlan {
 
  private:
   class Reader;
+  void read_text(std::string text, const std::string& file);
 };
 
 /// A pseudo-random number in [0, 1) with three decimals, from rand().

@@ -2,9 +2,13 @@
 #undef NDEBUG
 #include "fplan/morvane.h"
 
+#include "fplan/cli_number.h"
+#include "fplan/std_output.h"
 #include "fplan/trace_file.h"
 
+#include <algorithm>
 #include <cassert>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +21,10 @@ namespace {
 constexpr float kAssumedRise = 200.0f;
 // Largest `times`: keeps moves per step (2 * times * modules) within int.
 constexpr long kMaxTimes = 1000000;
+// Most temperature steps a run may take. Schedules whose cooling test needs
+// more are refused; the loop stops here too, in case single-precision
+// rounding keeps the temperature from falling as the schedule says.
+constexpr int kMaxTemperatureSteps = 10000;
 
 // Floats in a text stream's default form: six significant digits.
 std::string fmt(double x) {
@@ -25,9 +33,25 @@ std::string fmt(double x) {
   return buf;
 }
 
+// The shortest text that reads back as x.
+std::string shortest(float x) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x);
+  return std::string(buf, r.ptr);
+}
+
 float narrow_exp(float x) { return static_cast<float>(std::exp(static_cast<double>(x))); }
 float temperature_for(float rise, float P) {
   return static_cast<float>(static_cast<double>(rise) / std::log(static_cast<double>(P)));
+}
+
+// Steps after which Actual_T falls below Term_T, convergence aside: steps 1
+// and 2 show 1, and after step n >= 3 Actual_T is P^(1 / r^(n - 2)).
+double temperature_steps(float P, float r, float Term_T) {
+  if (Term_T > 1.0f) return 1;
+  const double q = std::log(static_cast<double>(Term_T)) / std::log(static_cast<double>(P));
+  if (q <= 0) return 3;
+  return 2 + std::max(1.0, std::floor(std::log(q) / -std::log(static_cast<double>(r))) + 1);
 }
 
 }  // namespace
@@ -64,7 +88,7 @@ void SA_Floorplanning(Clo_Red_Graph& fp, float P, float r, float Term_T, float c
   const int N = k * fp.size();
   float Actual_T = 1;
   const float avg = kAssumedRise;
-  Trace_File fs("debug", Trace_File::Open_Mode::plain, true);
+  Trace_File fs("debug", Trace_File::Open_Mode::exclusive, true);
   float T = temperature_for(avg, P);
 
   const float estimate_avg = Random_Floorplanning(fp, k);
@@ -120,7 +144,9 @@ void SA_Floorplanning(Clo_Red_Graph& fp, float P, float r, float Term_T, float c
         "Iteration " + std::to_string(count) + ", T=" + fmt(Actual_T) + ", reject=" + fmt(reject_rate);
     fs.line(line);
     std::cout << line << '\n';
-  } while (reject_rate < conv_rate && Actual_T >= Term_T);
+  } while (reject_rate < conv_rate && Actual_T >= Term_T && count < kMaxTemperatureSteps);
+  if (reject_rate < conv_rate && Actual_T >= Term_T)
+    std::cerr << "morvane: stopped after " << count << " temperature steps, the most a run may take" << std::endl;
 
   if (reject_rate >= conv_rate) std::cout << "Convergent!\n";
   if (Actual_T < Term_T) std::cout << "Cooling Enough!\n";
@@ -128,35 +154,49 @@ void SA_Floorplanning(Clo_Red_Graph& fp, float P, float r, float Term_T, float c
 }
 
 bool parse_morvane_args(int argc, char** argv, Morvane_Options& opt) {
+  const auto refuse = [](const std::string& line) {
+    std::cout << line << std::endl;
+    return false;
+  };
   if (argc > 1) opt.filename = argv[1];
   if (argc > 2) {
-    const long t = std::strtol(argv[2], nullptr, 10);
-    if (t < 1 || t > kMaxTimes) {
-      std::cout << "times must be an integer from 1 to " << kMaxTimes << ", got \"" << argv[2] << "\"" << std::endl;
-      return false;
-    }
+    long long t = 0;
+    if (!whole_int(argv[2], t) || t < 1 || t > kMaxTimes)
+      return refuse("times must be an integer from 1 to " + std::to_string(kMaxTimes) + ", got \"" + argv[2] + "\"");
     opt.times = static_cast<int>(t);
   }
-  float* const floats[] = {&opt.init_temp, &opt.term_temp, &opt.temp_scale, &opt.cvg_r};
-  for (int i = 3; i < argc && i < 7; ++i) *floats[i - 3] = static_cast<float>(std::strtod(argv[i], nullptr));
-  const auto open_unit = [](float x) { return x > 0.0f && x < 1.0f; };
-  if (!open_unit(opt.init_temp)) {
-    std::cout << "inital-temp must lie strictly between 0 and 1, got " << opt.init_temp << std::endl;
-    return false;
+  // Each float with the line that refuses it; `%` stands for the argument.
+  const struct {
+    float* value;
+    bool (*usable)(float);
+    const char* refusal;
+  } floats[] = {
+      {&opt.init_temp, [](float x) { return x > 0.0f && x < 1.0f; }, "inital-temp must lie strictly between 0 and 1, got %"},
+      {&opt.term_temp, [](float x) { return x > 0.0f; }, "terminal-temp must be greater than 0, got %"},
+      {&opt.temp_scale, [](float x) { return x > 0.0f && x < 1.0f; }, "temp-scale must lie strictly between 0 and 1, got %"},
+      {&opt.cvg_r, [](float) { return true; }, "convergence-ratio must be a number, got %"},
+  };
+  for (int i = 3; i < argc && i < 7; ++i) {
+    const auto& f = floats[i - 3];
+    if (!whole_float(argv[i], *f.value) || !f.usable(*f.value)) {
+      std::string line = f.refusal;
+      line.replace(line.find('%'), 1, argv[i]);
+      return refuse(line);
+    }
   }
-  if (!(opt.term_temp > 0.0f)) {
-    std::cout << "terminal-temp must be greater than 0, got " << opt.term_temp << std::endl;
-    return false;
+  const double steps = temperature_steps(opt.init_temp, opt.temp_scale, opt.term_temp);
+  if (steps > kMaxTemperatureSteps) {
+    return refuse("inital-temp " + shortest(opt.init_temp) + ", terminal-temp " + shortest(opt.term_temp) +
+                  " and temp-scale " + shortest(opt.temp_scale) + " cool in " + fmt(steps) +
+                  " temperature steps, more than the " + std::to_string(kMaxTemperatureSteps) + " allowed");
   }
-  if (!open_unit(opt.temp_scale)) {
-    std::cout << "temp-scale must lie strictly between 0 and 1, got " << opt.temp_scale << std::endl;
-    return false;
-  }
+  warn_extra_arguments("morvane", argc, argv, 7);
   return true;
 }
 
-int morvane_main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
+namespace {
+
+int morvane_run(int argc, char** argv) {
   std::cout << "Floorplanning Version:" << "08/21/00_12:41:00" << '\n';
   if (argc <= 1) {
     std::cout << "Usage: morvane <filename> [times=10] [inital-temp=0.9]\n"
@@ -170,6 +210,7 @@ int morvane_main(int argc, char** argv) {
   try {
     Clo_Red_Graph fp;
     fp.read(opt.filename);
+    fp.require_placeable(opt.filename);
     fp.show_modules();
     fp.init();
     std::cout << "after initialization" << '\n';
@@ -182,4 +223,14 @@ int morvane_main(int argc, char** argv) {
   }
   std::cout.flush();
   return EXIT_COMPLETED;
+}
+
+}  // namespace
+
+int morvane_main(int argc, char** argv) {
+  Standard_Output out;
+  const int status = morvane_run(argc, argv);
+  // Standard output is the run's only result.
+  if (!out.finish("morvane") && status == EXIT_COMPLETED) return EXIT_OUTPUT;
+  return status;
 }

@@ -4,21 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-Trace_File::Trace_File(const char* path, Open_Mode mode, bool flush_each_line) : flush_each_line_(flush_each_line) {
-  int fd = -1;
-  if (mode == Open_Mode::plain) {
-    fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
-  } else {
-    // Truncate only after checking what was opened: in a shared folder the
-    // name may have been planted by someone else.
-    fd = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0664);
-    if (fd >= 0) {
-      struct stat st {};
-      if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
-          ::ftruncate(fd, 0) != 0) {
-        ::close(fd);
-        fd = -1;
-      }
+Trace_File::Trace_File(const char* path, Open_Mode /*the only one*/, bool flush_each_line) : flush_each_line_(flush_each_line) {
+  // Truncate only after checking what was opened: in a shared folder the
+  // name may have been planted by someone else.
+  int fd = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0664);
+  if (fd >= 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
+        ::ftruncate(fd, 0) != 0) {
+      ::close(fd);
+      fd = -1;
     }
   }
   if (fd < 0) return;

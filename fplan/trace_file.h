@@ -8,9 +8,9 @@
 class Trace_File {
  public:
   enum class Open_Mode {
-    plain,     // created 0664 (as the umask allows) and emptied
-    exclusive  // as plain, but never through a symbolic link, and only a
-               // regular file of our own with a single link is emptied
+    exclusive  // created 0664 (as the umask allows) and emptied, but never
+               // through a symbolic link, and only a regular file of our
+               // own with a single link is emptied
   };
   Trace_File(const char* path, Open_Mode mode, bool flush_each_line);
   ~Trace_File();

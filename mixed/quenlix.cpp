@@ -1,15 +1,23 @@
 #include "mixed/quenlix.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <functional>
 #include <iostream>
+#include <iterator>
+#include <limits>
 #include <sstream>
 
+#include "fplan/cli_number.h"
+#include "fplan/std_output.h"
 #include "fplan/trace_file.h"
 #include "mixed/running_spread.h"
 #include "mixed/save_out.h"
@@ -262,37 +270,57 @@ bool parse_args(int argc, char** argv, Quenlix_Options& o) {
     o.mode = argv[2][0];
     if (o.mode != 'a' && o.mode != 'w' && o.mode != 's') return refuse("Please enter 'a', 'w', or 's'");
   }
-  const auto int_arg = [&](int i, long long& out) {
-    if (argc > i) out = std::strtoll(argv[i], nullptr, 10);
-  };
-  const auto float_arg = [&](int i, float& out) {
-    if (argc > i) out = static_cast<float>(std::strtod(argv[i], nullptr));
-  };
+  // Every numeric parameter in its position, with its range and the line
+  // that refuses it (the argument is appended in quotes).
+  const auto in = [](double lo, double hi) { return [lo, hi](double x) { return x >= lo && x <= hi; }; };
+  const auto above = [](double lo, double hi) { return [lo, hi](double x) { return x > lo && x <= hi; }; };
+  const auto open = [](double lo, double hi) { return [lo, hi](double x) { return x > lo && x < hi; }; };
+  const double any = std::numeric_limits<double>::infinity();
   long long times = o.times, stage = o.hill_climb_stage;
-  int_arg(3, times);
-  int_arg(4, stage);
-  float_arg(5, o.avg_ratio);
-  int_arg(6, o.target_cost_A);
-  int_arg(7, o.target_cost_W);
-  float_arg(8, o.init_temp);
-  float_arg(9, o.term_temp);
-  float_arg(10, o.temp_scale);
-  float_arg(11, o.cvg_r);
-  if (times < 1 || times > kMaxTimes)
-    return refuse("times must be an integer from 1 to " + std::to_string(kMaxTimes) + ", got \"" + argv[3] + "\"");
-  if (stage < 0 || stage > kMaxHillClimbStage)
-    return refuse("hill_climb_stage must be an integer from 0 to " + std::to_string(kMaxHillClimbStage) + ", got \"" +
-                  argv[4] + "\"");
-  // The log records avg_ratio as an int.
-  if (!(o.avg_ratio > 0 && o.avg_ratio <= kMaxAvgRatio))
-    return refuse(std::string("avg_ratio must be a number greater than 0 and at most 1e9, got \"") + argv[5] + "\"");
-  if (!(o.init_temp > 0 && o.init_temp < 1))
-    return refuse(std::string("inital-temp must lie strictly between 0 and 1, got \"") + argv[8] + "\"");
-  if (!(o.term_temp > 0))
-    return refuse(std::string("terminal-temp must be greater than 0, got \"") + argv[9] + "\"");
+  struct Param {
+    long long* whole;  // an integer parameter, or
+    float* real;       // a float one
+    std::function<bool(double)> usable;
+    std::string refusal;
+  };
+  const Param params[] = {
+      {&times, nullptr, in(1, kMaxTimes), "times must be an integer from 1 to " + std::to_string(kMaxTimes)},
+      {&stage, nullptr, in(0, kMaxHillClimbStage),
+       "hill_climb_stage must be an integer from 0 to " + std::to_string(kMaxHillClimbStage)},
+      // The log records avg_ratio as an int.
+      {nullptr, &o.avg_ratio, above(0, kMaxAvgRatio), "avg_ratio must be a number greater than 0 and at most 1e9"},
+      {&o.target_cost_A, nullptr, in(-any, any), "target_cost_A must be an integer"},
+      {&o.target_cost_W, nullptr, in(-any, any), "target_cost_W must be an integer"},
+      {nullptr, &o.init_temp, open(0, 1), "inital-temp must lie strictly between 0 and 1"},
+      {nullptr, &o.term_temp, above(0, any), "terminal-temp must be greater than 0"},
+      {nullptr, &o.temp_scale, in(-any, any), "temp-scale must be a number"},
+      {nullptr, &o.cvg_r, in(-any, any), "convergence-ratio must be a number"},
+  };
+  constexpr int kFirstNumber = 3;
+  for (int i = kFirstNumber; i < argc && i < kFirstNumber + static_cast<int>(std::size(params)); ++i) {
+    const Param& p = params[i - kFirstNumber];
+    const bool whole = p.whole != nullptr ? whole_int(argv[i], *p.whole) : whole_float(argv[i], *p.real);
+    const double value = p.whole != nullptr ? static_cast<double>(*p.whole) : static_cast<double>(*p.real);
+    if (!whole || !p.usable(value)) return refuse(p.refusal + ", got \"" + argv[i] + "\"");
+  }
+  warn_extra_arguments("quenlix", argc, argv, kFirstNumber + static_cast<int>(std::size(params)));
   o.times = static_cast<int>(times);
   o.hill_climb_stage = static_cast<int>(stage);
   return true;
+}
+
+// The time, mixed with what tells apart runs started in the same second:
+// the process id and a nanosecond clock.
+std::uint64_t run_seed() {
+  std::uint64_t x = static_cast<std::uint64_t>(std::time(nullptr));
+  x ^= static_cast<std::uint64_t>(::getpid()) << 32;
+  x ^= static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+  // splitmix64's finaliser: nearby inputs give unrelated seeds, and the low
+  // 32 bits that srand takes depend on all of them.
+  x += 0x9e3779b97f4a7c15ULL;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
 }
 
 std::string result_record(double time_s, std::int64_t area, std::int64_t wire, const Quenlix_Options& o) {
@@ -306,8 +334,32 @@ std::string result_record(double time_s, std::int64_t area, std::int64_t wire, c
 
 }  // namespace
 
-int quenlix_main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
+namespace {
+
+// A result file the run could not write: one line on standard error.
+void report_unwritable(const std::string& what, const std::string& file, int error) {
+  std::cerr << "quenlix: " << what << " " << file << ": " << std::strerror(error) << std::endl;
+}
+
+// Before the search: each result file the run may write must be open to
+// appending (or creatable in its folder), so that no search is spent on a
+// result that cannot be kept.
+bool result_files_writable(const Quenlix_Options& o) {
+  const std::string base = o.filename + "_final";
+  bool ok = true;
+  if (const int e = can_append(base + ".res"); e != 0) {
+    report_unwritable("cannot write the result log", base + ".res", e);
+    ok = false;
+  }
+  const bool block_possible = o.target_cost_A >= 0 && o.target_cost_W >= 0;
+  if (const int e = block_possible ? can_append(base + ".out") : 0; e != 0) {
+    report_unwritable("cannot write the rectangle file", base + ".out", e);
+    ok = false;
+  }
+  return ok;
+}
+
+int quenlix_run(int argc, char** argv) {
   if (argc <= 1) {
     std::printf("Usage: quenlix <filename> [times=%d] [hill_climb_stage=%d]\n", 10, hill_climb_stage);
     std::printf("             [avg_ratio=%d]\n", static_cast<int>(avg_ratio));
@@ -325,6 +377,7 @@ int quenlix_main(int argc, char** argv) {
   Clo_Red_Graph fp;
   try {
     fp.read(o.filename);
+    fp.require_placeable(o.filename);
   } catch (int) {
     std::cout.flush();
     return EXIT_INPUT;
@@ -333,9 +386,10 @@ int quenlix_main(int argc, char** argv) {
     std::cout << "times " << o.times << " is too large for " << fp.size() << " modules" << std::endl;
     return EXIT_INPUT;
   }
-  const auto now = static_cast<unsigned>(std::time(nullptr));
-  std::srand(now);
-  graph::Graph::seed_random(now);
+  if (!result_files_writable(o)) return EXIT_OUTPUT;
+  const std::uint64_t seed = run_seed();
+  std::srand(static_cast<unsigned>(seed));
+  graph::Graph::seed_random(seed);
   fp.init_square();
   SA_Floorplanning(fp, o.init_temp, o.temp_scale, o.term_temp, o.cvg_r, o.times, o.mode);
   const std::int64_t area = fp.getArea();
@@ -343,11 +397,28 @@ int quenlix_main(int argc, char** argv) {
   std::cout << "Area=" << area << '\n' << "Wire=" << wire << '\n' << std::flush;
   time_s = seconds() - time_s;
 
+  int status = EXIT_COMPLETED;
   std::string filename = o.filename + "_final";
   std::string filename1 = filename;
-  if (area <= o.target_cost_A && wire <= o.target_cost_W) save_rect_line(filename1, fp, time_s);
+  if (area <= o.target_cost_A && wire <= o.target_cost_W) {
+    if (const int e = save_rect_line(filename1, fp, time_s); e != 0) {
+      report_unwritable("could not append the rectangle block to", filename1, e);
+      status = EXIT_OUTPUT;
+    }
+  }
   filename += ".res";
-  if (!append_whole(filename, result_record(time_s, area, wire, o)))
-    std::cerr << "quenlix: could not append the result line to " << filename << std::endl;
-  return EXIT_COMPLETED;
+  if (const int e = append_whole(filename, result_record(time_s, area, wire, o)); e != 0) {
+    report_unwritable("could not append the result line to", filename, e);
+    status = EXIT_OUTPUT;
+  }
+  return status;
+}
+
+}  // namespace
+
+int quenlix_main(int argc, char** argv) {
+  Standard_Output out;
+  const int status = quenlix_run(argc, argv);
+  if (!out.finish("quenlix") && status == EXIT_COMPLETED) return EXIT_OUTPUT;
+  return status;
 }

@@ -1,10 +1,13 @@
 #include "mixed/save_out.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 void add(std::string& out, const char* format, auto... values) {
@@ -36,21 +39,52 @@ std::string rect_block(const Clo_Red_Graph& fp, double time) {
   return out;
 }
 
-bool append_whole(const std::string& path, const std::string& text) {
+int append_whole(const std::string& path, const std::string& text) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  // O_APPEND makes each write land at the end as one piece; a regular file
-  // takes the whole block in one call unless the disk is full.
-  ssize_t n;
-  do {
-    n = ::write(fd, text.data(), text.size());
-  } while (n < 0 && errno == EINTR);
-  const bool whole = n == static_cast<ssize_t>(text.size());
-  ::close(fd);
-  return whole;
+  if (fd < 0) return errno;
+  // A folder without lock support leaves the turn-taking out, not the write.
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  int error = 0;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) error = errno;
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0 && error == 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (error != 0 && left < text.size()) {
+    // Part of the record landed: take it back, so that the file still ends
+    // with a whole record and the next run's record does not glue onto it.
+    while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+    }
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
 }
 
-void save_rect_line(std::string& s, const Clo_Red_Graph& fp, double time) {
+int can_append(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+  }
+  if (errno != ENOENT) return errno;
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
+  return 0;
+}
+
+int save_rect_line(std::string& s, const Clo_Red_Graph& fp, double time) {
   s += ".out";
-  append_whole(s, rect_block(fp, time));
+  return append_whole(s, rect_block(fp, time));
 }
