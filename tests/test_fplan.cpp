@@ -400,13 +400,16 @@ TEST(Reader, MalformedInputStopsWithOneLineNamingFileAndLine) {
 
 TEST(Reader, UnknownModuleAndUnopenableFileUseTheirOwnMessages) {
   FloorPlan fp;
-  Outcome o = try_read(fp, pins_block("a", 1) + parent("", "  C_0 b n1;\n"));
+  const std::string text = pins_block("a", 1) + parent("", "  C_0 b n1;\n");
+  Outcome o = try_read(fp, text);
   EXPECT_TRUE(o.threw);
-  EXPECT_EQ(o.out, "can't find suitable module name!\n");
+  const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(text.find("C_0 b")), '\n');
+  EXPECT_EQ(o.out, "can't find suitable module name!\nt.yal:" + std::to_string(line) + ": unknown module 'b'\n");
 
   testing::internal::CaptureStdout();
   EXPECT_THROW(fp.read("/nonexistent/x%s.yal"), int);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "unable to open file: /nonexistent/x%s.yal\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "unable to open file: /nonexistent/x%s.yal\n/nonexistent/x%s.yal: No such file or directory\n");
 }
 
 TEST(Examples, ReadWithoutWarnings) {

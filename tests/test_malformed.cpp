@@ -130,15 +130,24 @@ TEST(Malformed, EachFileIsTakenOrRefusedWithItsMessageByBothPrograms) {
        "f.yal:1: module name longer than 19 characters"},
       {"over-long IO-list line", module("a;", "0 0 0 1 1 1 1 0", "  P_0 B 0 0 1 M;" + std::string(84, ' ') + "\n"),
        "f.yal:5: IO-list line longer than 99 characters"},
-      {"unknown module in the network", unit + parent("  C_0 nosuch p;\n"), "can't find suitable module name!"},
+      {"unknown module in the network", unit + parent("  C_0 nosuch p;\n"),
+       "can't find suitable module name!\nf.yal:15: unknown module 'nosuch'"},
+      {"only the parent", parent(), "f.yal: nothing to place: the file holds only the parent module 'top'"},
+      {"one flat module", module("a;", "0 0 0 0 10 0 10 0") + parent(),
+       "f.yal: nothing to place: module 'a' has a zero width or height (10 x 0)"},
+      {"every module flat or thin",
+       module("a;", "0 0 0 20 0 20 0 0") + module("b;", "0 0 0 0 30 0 30 0") + module("c;", "5 5 5 5 5 5 5 5") +
+           parent(),
+       "f.yal: nothing to place: all 3 modules have a zero width or height, the first 'a' (0 x 20)"},
+      {"one real module among flat ones", module("a;", "0 0 0 20 0 20 0 0") + unit + parent(), ""},
       {"binary bytes", "\x01\x02\xff\xfe MODULE\x01 \x80\x81;\n\x7f"s,
        "f.yal:2: file ends inside module 'MODULE' before its ENDIOLIST;"},
       {"NUL bytes", std::string(64, '\0'), "f.yal:1: token longer than 39 characters"},
       {"open comment", "/* MODULE a;\n", "f.yal:1: comment not closed"},
       {"CRLF line ends", crlf(valid()), ""},
       {"valid", valid(), ""},
-      {"a directory", "", "unable to open file: f.yal", Kind::directory},
-      {"no such file", "", "unable to open file: f.yal", Kind::missing},
+      {"a directory", "", "unable to open file: f.yal\nf.yal: Is a directory", Kind::directory},
+      {"no such file", "", "unable to open file: f.yal\nf.yal: No such file or directory", Kind::missing},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -170,7 +179,9 @@ TEST(Malformed, EachFileIsTakenOrRefusedWithItsMessageByBothPrograms) {
     }
     const std::string m_line = m.out.substr(kBanner.size());
     EXPECT_NE(m_line.find(c.message), std::string::npos) << m_line;
-    EXPECT_EQ(m_line.find('\n'), m_line.size() - 1) << m_line;
+    EXPECT_EQ(std::count(m_line.begin(), m_line.end(), '\n'), 1 + std::count(c.message.begin(), c.message.end(), '\n'))
+        << m_line;
+    EXPECT_EQ(m_line.back(), '\n');
     EXPECT_EQ(q.status, kInputError);
     EXPECT_EQ(q.out, m_line);
     EXPECT_FALSE(has_res);

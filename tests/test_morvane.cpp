@@ -341,8 +341,8 @@ TEST(MorvaneCli, InputErrorsEndWithStatus2) {
     const char* file;
     const char* message;
   } cases[] = {
-      {"absent.yal", "unable to open file: absent.yal\n"},
-      {"unknown.yal", "can't find suitable module name!\n"},
+      {"absent.yal", "unable to open file: absent.yal\nabsent.yal: No such file or directory\n"},
+      {"unknown.yal", "can't find suitable module name!\nunknown.yal:15: unknown module 'nosuch'\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
