@@ -30,6 +30,12 @@ struct Options {
   unsigned alarm_s = 300;                 // a hung run dies with SIGALRM
 };
 
+inline Options in_dir(const std::filesystem::path& cwd) {
+  Options o;
+  o.cwd = cwd;
+  return o;
+}
+
 struct Result {
   int status = -1;  // exit status; 128 + signal number when killed
   std::string out;
