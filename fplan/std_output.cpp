@@ -13,14 +13,11 @@ constexpr std::size_t kBufferBytes = 1 << 16;
 }
 
 Standard_Output::Buffer::Buffer(int out) : fd(out), line_mode(::isatty(out) == 1), space(kBufferBytes) {
-  setp(space.data(), space.data() + space.size());
+  if (!line_mode) setp(space.data(), space.data() + space.size());
 }
 
-// Writes out what the buffer holds; after a failure the rest is dropped,
-// and the error is kept for finish().
-bool Standard_Output::Buffer::drain() {
-  const char* p = pbase();
-  std::size_t left = static_cast<std::size_t>(pptr() - pbase());
+// After a failure the rest is dropped; the error is kept for finish().
+bool Standard_Output::Buffer::write_out(const char* p, std::size_t left) {
   while (left > 0 && error == 0) {
     const ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
@@ -31,30 +28,50 @@ bool Standard_Output::Buffer::drain() {
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  setp(space.data(), space.data() + space.size());
   return error == 0;
 }
 
+// Writes out everything held.
+bool Standard_Output::Buffer::drain() {
+  if (line_mode) {
+    const std::size_t n = held;
+    held = 0;
+    return write_out(space.data(), n);
+  }
+  const bool ok = write_out(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+  setp(space.data(), space.data() + space.size());
+  return ok;
+}
+
 Standard_Output::Buffer::int_type Standard_Output::Buffer::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return drain() ? traits_type::not_eof(c) : traits_type::eof();
+  const char ch = traits_type::to_char_type(c);
+  if (line_mode) {
+    if (held == space.size() && !drain()) return traits_type::eof();
+    space[held++] = ch;
+    if (ch == '\n' && !drain()) return traits_type::eof();
+    return c;
+  }
   if (!drain()) return traits_type::eof();
-  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-  *pptr() = traits_type::to_char_type(c);
+  *pptr() = ch;
   pbump(1);
-  if (line_mode && traits_type::to_char_type(c) == '\n' && !drain()) return traits_type::eof();
   return c;
 }
 
 std::streamsize Standard_Output::Buffer::xsputn(const char* s, std::streamsize n) {
+  if (line_mode) {
+    for (std::streamsize i = 0; i < n; ++i)
+      if (traits_type::eq_int_type(overflow(traits_type::to_int_type(s[i])), traits_type::eof())) return i;
+    return n;
+  }
   std::streamsize done = 0;
   while (done < n) {
     if (pptr() == epptr() && !drain()) return done;
-    const std::streamsize room = epptr() - pptr();
-    const std::streamsize k = std::min(room, n - done);
+    const std::streamsize k = std::min<std::streamsize>(epptr() - pptr(), n - done);
     std::memcpy(pptr(), s + done, static_cast<std::size_t>(k));
     pbump(static_cast<int>(k));
     done += k;
   }
-  if (line_mode && std::memchr(s, '\n', static_cast<std::size_t>(n)) != nullptr && !drain()) return done;
   return done;
 }
 

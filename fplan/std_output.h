@@ -23,18 +23,25 @@ class Standard_Output {
   bool finish(const char* program);
 
  private:
+  // Fully buffered: a put area over `space`. Line-buffered: no put area,
+  // so that every character passes through overflow() and a line end is
+  // seen as it is written; the line waits in `space` until then.
   struct Buffer : std::streambuf {
     explicit Buffer(int fd);
     int fd;
     bool line_mode;
     int error = 0;  // errno of the first failed write
     std::vector<char> space;
+    std::size_t held = 0;  // line mode: characters waiting in `space`
     bool drain();
 
    protected:
     int_type overflow(int_type c) override;
     std::streamsize xsputn(const char* s, std::streamsize n) override;
     int sync() override;
+
+   private:
+    bool write_out(const char* p, std::size_t n);
   };
   Buffer buffer_;
   std::streambuf* saved_;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -74,7 +75,7 @@ inline Result run(const std::string& exe, const std::vector<std::string>& args, 
       const rlimit lim{*o.file_size_limit, *o.file_size_limit};
       if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(126);
     }
-    if (o.user && (setgid(*o.user) != 0 || setuid(*o.user) != 0)) _exit(126);
+    if (o.user && (setgroups(0, nullptr) != 0 || setgid(*o.user) != 0 || setuid(*o.user) != 0)) _exit(126);
     alarm(o.alarm_s);
     execv(argv[0], argv.data());
     _exit(127);
