@@ -6,10 +6,10 @@ degenerate ones: zero width or height, identical modules, a single module,
 only the parent), runs both programs on each with random valid parameters
 and short schedules, and checks every run:
 
-  * the run completes (status 1) within the time-out; the engine's status 3
-    counts apart, not as a finding, only for the packing error of a chip
-    that can shrink to zero width or height (every module has a zero side,
-    or there is none); any other status or a time-out is a finding;
+  * the run completes (status 1) within the time-out, except for a file
+    whose chip could shrink to zero width or height (every module has a
+    zero side, or there is none): that one is refused as input (status 2,
+    "nothing to place"); any other status or a time-out is a finding;
   * standard error holds no sanitizer report;
   * a completed quenlix run's rectangle file is a legal placement, its area
     and wire length recomputed here from the rectangles and pin positions;
@@ -34,7 +34,7 @@ import sys
 import tempfile
 
 SANITIZER = re.compile(r"ERROR: (Address|Leak|Memory|Thread)Sanitizer|runtime error:|UndefinedBehaviorSanitizer")
-PACKING_ERROR = re.compile(r"Error in packing for (horizontal|vertical) graph in clo_red")
+NOTHING_TO_PLACE = re.compile(r"^\S+: nothing to place: ", re.M)
 HUGE_TARGET = 10**15
 
 
@@ -247,14 +247,17 @@ def main(argv):
                     steps = re.findall(r"^Iteration \d+, T=\S+$", out, re.M)
                     finding(prog, name, a, f"no end within {args.timeout:g} s" + (f" (at {steps[-1]})" if steps else ""), out)
                     continue
-                zero_extent = status == 3 and PACKING_ERROR.search(out) and can_pack_to_zero(sizes)
-                statuses[(prog, "3 (zero chip extent)" if zero_extent else str(status))] += 1
+                flat = can_pack_to_zero(sizes)
+                refused_flat = flat and status == 2 and NOTHING_TO_PLACE.search(out)
+                statuses[(prog, "2 (nothing to place)" if refused_flat else str(status))] += 1
                 report = SANITIZER.search(err)
                 if report:
                     finding(prog, name, a, "sanitizer report: " + report.group(0), err)
                 else:
                     checks["no sanitizer report"] += 1
-                if status != 1 and not zero_extent:
+                if flat and not refused_flat:
+                    finding(prog, name, a, f"exit status {status}, not refused as nothing to place", out + err)
+                elif not flat and status != 1:
                     finding(prog, name, a, f"exit status {status}", out + err)
                 if status != 1:
                     continue
