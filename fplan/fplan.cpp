@@ -501,7 +501,8 @@ void FloorPlan::require_placeable(const std::string& file) const {
   if (!std::all_of(modules.begin(), modules.begin() + modules_N, flat)) return;
   const Module& m = modules.front();
   const std::string size = " (" + std::to_string(m.width) + " x " + std::to_string(m.height) + ")";
-  if (modules_N == 1) error("%s", file + ": nothing to place: module '" + m.name + "' has a zero width or height" + size);
+  if (modules_N == 1)
+    error("%s", file + ": nothing to place: module '" + m.name + "' has a zero width or height" + size);
   error("%s", file + ": nothing to place: all " + std::to_string(modules_N) +
                   " modules have a zero width or height, the first '" + m.name + "'" + size);
 }

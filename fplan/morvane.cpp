@@ -166,14 +166,15 @@ bool parse_morvane_args(int argc, char** argv, Morvane_Options& opt) {
     opt.times = static_cast<int>(t);
   }
   // Each float with the line that refuses it; `%` stands for the argument.
+  bool (*const open_unit)(float) = [](float x) { return x > 0.0f && x < 1.0f; };
   const struct {
     float* value;
     bool (*usable)(float);
     const char* refusal;
   } floats[] = {
-      {&opt.init_temp, [](float x) { return x > 0.0f && x < 1.0f; }, "inital-temp must lie strictly between 0 and 1, got %"},
+      {&opt.init_temp, open_unit, "inital-temp must lie strictly between 0 and 1, got %"},
       {&opt.term_temp, [](float x) { return x > 0.0f; }, "terminal-temp must be greater than 0, got %"},
-      {&opt.temp_scale, [](float x) { return x > 0.0f && x < 1.0f; }, "temp-scale must lie strictly between 0 and 1, got %"},
+      {&opt.temp_scale, open_unit, "temp-scale must lie strictly between 0 and 1, got %"},
       {&opt.cvg_r, [](float) { return true; }, "convergence-ratio must be a number, got %"},
   };
   for (int i = 3; i < argc && i < 7; ++i) {

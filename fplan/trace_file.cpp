@@ -4,7 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-Trace_File::Trace_File(const char* path, Open_Mode /*the only one*/, bool flush_each_line) : flush_each_line_(flush_each_line) {
+Trace_File::Trace_File(const char* path, Open_Mode /*the only one*/, bool flush_each_line)
+    : flush_each_line_(flush_each_line) {
   // Truncate only after checking what was opened: in a shared folder the
   // name may have been planted by someone else.
   int fd = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0664);

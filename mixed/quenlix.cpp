@@ -272,9 +272,9 @@ bool parse_args(int argc, char** argv, Quenlix_Options& o) {
   }
   // Every numeric parameter in its position, with its range and the line
   // that refuses it (the argument is appended in quotes).
-  const auto in = [](double lo, double hi) { return [lo, hi](double x) { return x >= lo && x <= hi; }; };
+  const auto within = [](double lo, double hi) { return [lo, hi](double x) { return x >= lo && x <= hi; }; };
   const auto above = [](double lo, double hi) { return [lo, hi](double x) { return x > lo && x <= hi; }; };
-  const auto open = [](double lo, double hi) { return [lo, hi](double x) { return x > lo && x < hi; }; };
+  const auto between = [](double lo, double hi) { return [lo, hi](double x) { return x > lo && x < hi; }; };
   const double any = std::numeric_limits<double>::infinity();
   long long times = o.times, stage = o.hill_climb_stage;
   struct Param {
@@ -284,17 +284,17 @@ bool parse_args(int argc, char** argv, Quenlix_Options& o) {
     std::string refusal;
   };
   const Param params[] = {
-      {&times, nullptr, in(1, kMaxTimes), "times must be an integer from 1 to " + std::to_string(kMaxTimes)},
-      {&stage, nullptr, in(0, kMaxHillClimbStage),
+      {&times, nullptr, within(1, kMaxTimes), "times must be an integer from 1 to " + std::to_string(kMaxTimes)},
+      {&stage, nullptr, within(0, kMaxHillClimbStage),
        "hill_climb_stage must be an integer from 0 to " + std::to_string(kMaxHillClimbStage)},
       // The log records avg_ratio as an int.
       {nullptr, &o.avg_ratio, above(0, kMaxAvgRatio), "avg_ratio must be a number greater than 0 and at most 1e9"},
-      {&o.target_cost_A, nullptr, in(-any, any), "target_cost_A must be an integer"},
-      {&o.target_cost_W, nullptr, in(-any, any), "target_cost_W must be an integer"},
-      {nullptr, &o.init_temp, open(0, 1), "inital-temp must lie strictly between 0 and 1"},
+      {&o.target_cost_A, nullptr, within(-any, any), "target_cost_A must be an integer"},
+      {&o.target_cost_W, nullptr, within(-any, any), "target_cost_W must be an integer"},
+      {nullptr, &o.init_temp, between(0, 1), "inital-temp must lie strictly between 0 and 1"},
       {nullptr, &o.term_temp, above(0, any), "terminal-temp must be greater than 0"},
-      {nullptr, &o.temp_scale, in(-any, any), "temp-scale must be a number"},
-      {nullptr, &o.cvg_r, in(-any, any), "convergence-ratio must be a number"},
+      {nullptr, &o.temp_scale, within(-any, any), "temp-scale must be a number"},
+      {nullptr, &o.cvg_r, within(-any, any), "convergence-ratio must be a number"},
   };
   constexpr int kFirstNumber = 3;
   for (int i = kFirstNumber; i < argc && i < kFirstNumber + static_cast<int>(std::size(params)); ++i) {
@@ -331,10 +331,6 @@ std::string result_record(double time_s, std::int64_t area, std::int64_t wire, c
                               static_cast<double>(o.temp_scale));
   return std::string(buf, static_cast<std::size_t>(n));
 }
-
-}  // namespace
-
-namespace {
 
 // A result file the run could not write: one line on standard error.
 void report_unwritable(const std::string& what, const std::string& file, int error) {
