@@ -5,10 +5,10 @@
 // formula gives when the reject ratio cannot end them first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -59,11 +59,13 @@ TEST(MorvaneBounds, RefusesSchedulesBeyondTheStepLimit) {
     const program_run::Result r =
         program_run::run(MORVANE_EXE, {"tiny.yal", "1", s.P, s.Term_T, s.r}, program_run::in_dir(dir.path()));
     EXPECT_EQ(r.status, 2);
-    const std::regex line("inital-temp " + std::regex_replace(s.P, std::regex("\\."), "\\.") +
-                          ", terminal-temp \\S+ and temp-scale \\S+ cool in \\S+ temperature steps, more than the "
-                          "10000 allowed\n");
-    EXPECT_TRUE(r.out.starts_with(kBanner)) << r.out;
-    EXPECT_TRUE(std::regex_match(r.out.substr(std::min(r.out.size(), kBanner.size())), line)) << r.out;
+    ASSERT_TRUE(r.out.starts_with(kBanner)) << r.out;
+    const std::string line = r.out.substr(kBanner.size());
+    EXPECT_TRUE(line.starts_with("inital-temp " + s.P + ", terminal-temp " + s.Term_T + " and temp-scale " + s.r +
+                                 " cool in "))
+        << line;
+    EXPECT_TRUE(line.ends_with(" temperature steps, more than the 10000 allowed\n")) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
     EXPECT_FALSE(fs::exists(dir / "debug"));
   }
 }
