@@ -17,6 +17,7 @@
 
 #include "checker.h"
 #include "fplan/clo_red.h"
+#include "fplan/move_policy.h"
 #include "hv_matrix/top_sort.h"
 #include "hv_matrix/trans_closure_reduction.h"
 
@@ -30,15 +31,19 @@ struct Engine_Access {
   static Graph& v_red(Clo_Red_Graph& fp) { return fp.v_red_G; }
   static void rotate(Clo_Red_Graph& fp, int label) { fp.rotate(label); }
   static bool sequence_swap(Clo_Red_Graph& fp, int a, int b, bool in_plus) { return fp.sequence_swap(a, b, in_plus); }
-  static bool rebuild_edge(Clo_Red_Graph& fp, int most) { return fp.rebuild_edge(most); }
+  static bool rebuild_edge(Clo_Red_Graph& fp, int most) { return Move_Policy::rebuild_edge(fp, most); }
+  /// A critical chain of the kept orders, packed as they stand.
   static void critical_chain(const Clo_Red_Graph& fp, bool horizontal, std::vector<std::pair<int, int>>& chain) {
-    fp.critical_chain(horizontal, chain);
+    Order_Packing packed;
+    fp.orders_.pack(fp.modules, packed);
+    fp.orders_.critical_chain(packed, horizontal, chain);
   }
   /// A move of the annealing mix (critical or not), then its take-back.
   static void move_and_take_back(Clo_Red_Graph& fp, bool critical) {
-    static constexpr int kMix[5] = {1, 1, 0, 0, 2};
-    const Clo_Red_Graph::Undo_Step done = critical ? fp.critical_move(kMix) : fp.mixed_move(kMix);
-    fp.take_back(done);
+    const Move_Weights& mix = kMoveTuning.cold.weights;
+    Start_Packing start;
+    const Undo_Step done = critical ? Move_Policy::critical_move(fp, mix, start) : Move_Policy::random_move(fp, mix);
+    Move_Policy::take_back(fp, done);
   }
   /// Moves `chosen`, an edge of the reduction of direction d, into the
   /// other direction.
