@@ -163,8 +163,8 @@ class Clo_Red_Graph : public FloorPlan {
     std::int64_t A = 0;
     std::int64_t W = 0;
   } last_weights_;
-  /// What weigh_as_last left current for the caller's next packing and
-  /// Compute_Wire_Length, each skipped once.
+  /// What weigh_as_last left current: the caller's next packing and
+  /// Compute_Wire_Length skip it once; the next move drops it.
   enum class Weighed : unsigned char { nothing, packing, packing_and_wire, wire };
   Weighed weighed_ = Weighed::nothing;
   std::int64_t perturbations_ = 0;
