@@ -1,6 +1,6 @@
 #include "fplan/hv_matrix.h"
 
-#include <iostream>
+#include <ostream>
 #include <string>
 
 #include "fplan/engine_error.h"
