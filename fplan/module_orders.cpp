@@ -63,6 +63,8 @@ bool Module_Orders::derive(const Hv_Matrix& matrix, int N) {
       seen[at(p)] = 1;
     }
   }
+  by_first_.resize(at(N));
+  for (int label = 1; label <= N; ++label) by_first_[at(minus_place_[at(label)])] = label;
   return true;
 }
 
@@ -72,18 +74,14 @@ Edge_Type Module_Orders::relation(int a, int b) const {
   return first ? (second ? H : V) : (second ? v : h);
 }
 
-void Module_Orders::first_order(std::vector<int>& labels) const {
-  const int N = size();
-  labels.resize(at(N));
-  for (int label = 1; label <= N; ++label) labels[at(minus_place_[at(label)])] = label;
-}
-
 void Module_Orders::sequence_swap(int a, int b, bool in_second) {
+  if (!in_second) std::swap(by_first_[at(minus_place_[at(a)])], by_first_[at(minus_place_[at(b)])]);
   std::vector<int>& place = in_second ? plus_place_ : minus_place_;
   std::swap(place[at(a)], place[at(b)]);
 }
 
 void Module_Orders::interchange(int i, int j) {
+  std::swap(by_first_[at(minus_place_[at(i)])], by_first_[at(minus_place_[at(j)])]);
   std::swap(minus_place_[at(i)], minus_place_[at(j)]);
   std::swap(plus_place_[at(i)], plus_place_[at(j)]);
 }
@@ -119,11 +117,9 @@ void pack_orders(const Modules& modules, const std::vector<int>& first_order, co
 
 void Module_Orders::pack(const Modules& modules, std::vector<int>& x_of, std::vector<int>& y_of, int& width,
                          int& height) const {
-  thread_local std::vector<int> by_first;
-  first_order(by_first);
   x_of.assign(at(size()) + 2, 0);
   y_of.assign(at(size()) + 2, 0);
-  pack_orders(modules, by_first, plus_place_, 0, &x_of, &y_of, width, height);
+  pack_orders(modules, by_first_, plus_place_, 0, &x_of, &y_of, width, height);
 }
 
 void Module_Orders::pack(const Modules& modules, Order_Packing& packed) const {
@@ -181,9 +177,8 @@ void Module_Orders::critical_chain(const Order_Packing& packed, bool horizontal,
 // later than x in the second order. Below-of-t modules mirror this. So each
 // target costs one backward walk with two running bounds.
 void Module_Orders::reductions(Graph& h_red_G, Graph& v_red_G, const Modules& modules) const {
-  thread_local std::vector<int> by_first;
   thread_local std::vector<char> h_succ, v_succ;
-  first_order(by_first);
+  const std::vector<int>& by_first = by_first_;
   const int N = size();
   h_red_G.clear();
   v_red_G.clear();
@@ -247,7 +242,7 @@ bool Module_Orders::rebuild_edge(const Modules& modules, int most, const std::fu
     const Module& mb = modules[at(b) - 1];
     return std::int64_t{ma.width} * ma.height > std::int64_t{mb.width} * mb.height;
   });
-  first_order(first);
+  first = by_first_;
   second.assign(at(N), 0);
   for (int k = 1; k <= N; ++k) second[at(plus_place_[at(k)])] = k;
   for (int k : taken) {
@@ -295,5 +290,6 @@ bool Module_Orders::rebuild_edge(const Modules& modules, int most, const std::fu
     minus_place_[at(first[q])] = static_cast<int>(q);
     plus_place_[at(second[q])] = static_cast<int>(q);
   }
+  by_first_ = first;
   return true;
 }

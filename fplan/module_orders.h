@@ -40,7 +40,7 @@ class Module_Orders {
   /// The Edge_Type the orders give the pair a < b.
   Edge_Type relation(int a, int b) const;
   /// The labels in the first order.
-  void first_order(std::vector<int>& labels) const;
+  const std::vector<int>& first_order() const { return by_first_; }
 
   /// Exchanges the places of a and b in the second order (in_second) or in
   /// the first: only their relations to each other and to the modules
@@ -80,6 +80,7 @@ class Module_Orders {
  private:
   std::vector<int> minus_place_;  // first order
   std::vector<int> plus_place_;   // second order
+  std::vector<int> by_first_;     // labels in the first order: by_first_[minus_place_[k]] == k
 };
 
 /// Packs the modules listed in `first_order` (labels), each at

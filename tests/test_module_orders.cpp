@@ -158,9 +158,7 @@ TEST(ModuleOrders, ReadFromTheMatrixGiveBackEveryRelation) {
     ASSERT_TRUE(orders_of(c, orders));
     const int N = size_of(c);
     ASSERT_EQ(orders.size(), N);
-    std::vector<int> listed;
-    orders.first_order(listed);
-    EXPECT_EQ(listed, c.first);
+    EXPECT_EQ(orders.first_order(), c.first);
     for (int k = 1; k <= N; ++k) {
       EXPECT_EQ(orders.first_places()[static_cast<std::size_t>(k)], place_in(c.first, k)) << "module " << k;
       EXPECT_EQ(orders.second_places()[static_cast<std::size_t>(k)], place_in(c.second, k)) << "module " << k;
@@ -368,6 +366,8 @@ TEST(ModuleOrders, RebuildKeepsPermutationsAndNeverGrowsWithOneModule) {
       std::iota(all.begin(), all.end(), 0);
       ASSERT_EQ(sorted, all);
     }
+    for (int k = 1; k <= N; ++k)
+      ASSERT_EQ(orders.first_order()[static_cast<std::size_t>(orders.first_places()[static_cast<std::size_t>(k)])], k);
     int new_width = 0, new_height = 0;
     orders.pack(c.modules, x, y, new_width, new_height);
     EXPECT_LE(std::int64_t{new_width} * new_height, std::int64_t{width} * height);
