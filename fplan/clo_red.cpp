@@ -1,18 +1,16 @@
 #include "fplan/clo_red.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <iostream>
+#include <ostream>
 
+#include "fplan/engine_error.h"
 #include "hv_matrix/top_sort.h"
 
 void Clo_Red_Graph::init() {
   const int N = static_cast<int>(modules.size()) - 1;
   triangle_matrix.init(N);
-  orders_known_ = false;
-  fresh_packing_ = fresh_wire_ = false;
-  reductions_stale_ = false;
-  closures_stale_ = false;
+  sync_ = Sync::graphs_only;
+  weighed_ = Weighed::nothing;
 
   // Reductions: the horizontal chain source -> 1 -> ... -> N -> sink, and
   // every module hanging between source and sink vertically.
@@ -82,52 +80,44 @@ void Clo_Red_Graph::get_solution(Solution& sol) const {
   sol.Width = Width;
   sol.Height = Height;
   sol.Cost = Cost;
-  sol.orders_only = orders_known_;
-  if (orders_known_) {
-    // The orders and the module sizes determine every graph: a snapshot
-    // of them is enough, and saves syncing and copying four graphs.
-    sol.minus_place = minus_place_;
-    sol.plus_place = plus_place_;
+  if (sync_ != Sync::graphs_only) {
+    // The orders and the module sizes determine every graph: a snapshot of
+    // them is enough, and spares bringing up and copying four graphs.
+    sol.placement = orders_;
     return;
   }
-  sync_closures();
-  sol.h_clo_G = h_clo_G;
-  sol.v_clo_G = v_clo_G;
-  sol.reductions_stale = reductions_stale_;
-  if (!reductions_stale_) {
-    sol.h_red_G = h_red_G;
-    sol.v_red_G = v_red_G;
-  }
+  Graph_Snapshot* graphs = std::get_if<Graph_Snapshot>(&sol.placement);
+  if (!graphs) graphs = &sol.placement.emplace<Graph_Snapshot>();
+  graphs->h_clo_G = h_clo_G;
+  graphs->v_clo_G = v_clo_G;
+  graphs->h_red_G = h_red_G;
+  graphs->v_red_G = v_red_G;
   // Graph copies keep their handle values, so the matrix of the live
   // graphs stays valid for the copies: saving it spares recover a rebuild.
-  sol.triangle_matrix = triangle_matrix;
-  sol.minus_place.clear();
-  sol.plus_place.clear();
+  graphs->triangle_matrix = triangle_matrix;
 }
 
 void Clo_Red_Graph::recover(const Solution& sol) {
-  fresh_packing_ = fresh_wire_ = false;
-  if (sol.orders_only) {
+  weighed_ = Weighed::nothing;
+  if (const Module_Orders* orders = std::get_if<Module_Orders>(&sol.placement)) {
     // The live graphs stay a closure pair of some orders and move to the
     // snapshot's orders when read; their edges must carry the restored sizes.
     restore_edge_lengths(sol.modules);
-    closures_stale_ = true;
-    reductions_stale_ = true;
+    orders_ = *orders;
+    sync_ = Sync::orders_ahead;
   } else {
-    if (sol.triangle_matrix.size() == modules_N) {
-      h_clo_G = sol.h_clo_G;
-      v_clo_G = sol.v_clo_G;
-      triangle_matrix = sol.triangle_matrix;
+    const Graph_Snapshot& graphs = std::get<Graph_Snapshot>(sol.placement);
+    if (graphs.triangle_matrix.size() == modules_N) {
+      h_clo_G = graphs.h_clo_G;
+      v_clo_G = graphs.v_clo_G;
+      triangle_matrix = graphs.triangle_matrix;
     } else {
-      copy_graph(sol.h_clo_G, h_clo_G, triangle_matrix, 'H');
-      copy_graph(sol.v_clo_G, v_clo_G, triangle_matrix, 'V');
+      copy_graph(graphs.h_clo_G, h_clo_G, triangle_matrix, 'H');
+      copy_graph(graphs.v_clo_G, v_clo_G, triangle_matrix, 'V');
     }
-    closures_stale_ = false;
-    reductions_stale_ = sol.reductions_stale;
-    if (!reductions_stale_) {
-      h_red_G = sol.h_red_G;
-      v_red_G = sol.v_red_G;
-    }
+    h_red_G = graphs.h_red_G;
+    v_red_G = graphs.v_red_G;
+    sync_ = Sync::graphs_only;
   }
   Area = sol.cost;
   modules = sol.modules;
@@ -136,11 +126,6 @@ void Clo_Red_Graph::recover(const Solution& sol) {
   Width = sol.Width;
   Height = sol.Height;
   Cost = sol.Cost;
-  orders_known_ = !sol.minus_place.empty();
-  if (orders_known_) {
-    minus_place_ = sol.minus_place;
-    plus_place_ = sol.plus_place;
-  }
 }
 
 void Clo_Red_Graph::restore_edge_lengths(const Modules& restored) {
@@ -194,96 +179,28 @@ int Acyclic_Longest_Path(const Graph& G, std::vector<int>& dist) {
   return dist[static_cast<std::size_t>(by_number[static_cast<std::size_t>(n)].id)];
 }
 
-void Clo_Red_Graph::list_by_first_order() const {
-  const auto n = static_cast<std::size_t>(modules_N);
-  module_at_minus_.resize(n);
-  for (std::size_t label = 1; label <= n; ++label)
-    module_at_minus_[static_cast<std::size_t>(minus_place_[label])] = static_cast<int>(label);
-}
-
-namespace {
-// Running maxima over places 0..n-1, read as prefix maxima (Fenwick tree).
-class Prefix_Max {
- public:
-  void reset(std::size_t n) { tree_.assign(n + 1, 0); }
-  /// Raises the value at place p to at least v.
-  void raise(std::size_t p, int v) {
-    for (std::size_t i = p + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] = std::max(tree_[i], v);
-  }
-  /// The largest value at the places before p (0 when none).
-  int before(std::size_t p) const {
-    int best = 0;
-    for (std::size_t i = p; i > 0; i -= i & (~i + 1)) best = std::max(best, tree_[i]);
-    return best;
-  }
-
- private:
-  std::vector<int> tree_;
-};
-}  // namespace
-
-void Clo_Red_Graph::pack_from_orders(std::vector<int>& x_of, std::vector<int>& y_of, int& width, int& height) const {
-  list_by_first_order();
-  x_of.assign(static_cast<std::size_t>(modules_N) + 2, 0);
-  y_of.assign(static_cast<std::size_t>(modules_N) + 2, 0);
-  pack_orders(module_at_minus_, plus_place_, &x_of, &y_of, width, height);
-}
-
-void Clo_Red_Graph::pack_orders(const std::vector<int>& first_order, const std::vector<int>& second_place,
-                                std::vector<int>* x_of, std::vector<int>* y_of, int& width, int& height) const {
-  // In the first order, everything left of or below a module comes before
-  // it; of those, the left ones come earlier in the second order and the
-  // lower ones later. So one pass in the first order, with running maxima
-  // over second-order places, gives every corner.
-  thread_local Prefix_Max right_edges, top_edges;
-  const std::size_t n = first_order.size();
-  right_edges.reset(n);
-  top_edges.reset(n);
-  width = 0;
-  height = 0;
-  for (int label : first_order) {
-    const auto k = static_cast<std::size_t>(label);
-    const auto second = static_cast<std::size_t>(second_place[k]);
-    const Module& m = modules[k - 1];
-    const int x = right_edges.before(second);
-    const int y = top_edges.before(n - 1 - second);
-    if (x_of) (*x_of)[k] = x;
-    if (y_of) (*y_of)[k] = y;
-    right_edges.raise(second, x + m.width);
-    top_edges.raise(n - 1 - second, y + m.height);
-    width = std::max(width, x + m.width);
-    height = std::max(height, y + m.height);
-  }
-}
-
 void Clo_Red_Graph::packing() {
   thread_local std::vector<int> x_of;
   thread_local std::vector<int> y_of;
-  if (fresh_packing_) {
-    fresh_packing_ = false;
+  if (weighed_ == Weighed::packing || weighed_ == Weighed::packing_and_wire) {
+    weighed_ = weighed_ == Weighed::packing ? Weighed::nothing : Weighed::wire;
     return;
   }
-  if (orders_known_) {
-    pack_from_orders(x_of, y_of, Width, Height);
+  if (sync_ != Sync::graphs_only) {
+    orders_.pack(modules, x_of, y_of, Width, Height);
   } else {
     Width = Acyclic_Longest_Path(h_red_G, x_of);
     Height = Acyclic_Longest_Path(v_red_G, y_of);
   }
   Area = static_cast<std::int64_t>(Height) * Width;
-  if (Width == 0) {
-    refresh_reductions();
-    std::cout << "Error in packing for horizontal graph in clo_red" << '\n';
-    h_red_G.write(std::cout);
-    std::cout << std::endl;
-    std::exit(EXIT_ENGINE);
-  }
-  if (Height == 0) {
-    refresh_reductions();
-    std::cout << "Error in packing for vertical graph in clo_red" << '\n';
-    v_red_G.write(std::cout);
-    std::cout << std::endl;
-    std::exit(EXIT_ENGINE);
-  }
+  const auto dump = [](const Graph& G) {
+    return [&G](std::ostream& os) {
+      G.write(os);
+      os << '\n';
+    };
+  };
+  if (Width == 0) engine_error("Error in packing for horizontal graph in clo_red", dump(ensure_graphs().h_red_G));
+  if (Height == 0) engine_error("Error in packing for vertical graph in clo_red", dump(ensure_graphs().v_red_G));
   // Lower-left corners are the longest-path distances.
   const auto placed = std::min(static_cast<std::size_t>(modules_N), modules_info.size());
   for (std::size_t k = 0; k < placed; ++k) {

@@ -57,7 +57,7 @@ void Tune_Graph_when_Rev(Graph& trans_closure_G, edge& change_edge_closure, Hv_M
 
 bool Clo_Red_Graph::move_pair(edge chosen, Graph& trans_closure_G_from, Graph& trans_reduction_G_from,
                               Graph& trans_closure_G_to, Graph& trans_reduction_G_to, char d) {
-  sync_closures();
+  ensure_graphs();
   const int s = trans_reduction_G_from.label(trans_reduction_G_from.source(chosen));
   const int t = trans_reduction_G_from.label(trans_reduction_G_from.target(chosen));
   if (s == 0 || t == trans_reduction_G_from.label(trans_reduction_G_from.last_node())) return false;
@@ -67,7 +67,7 @@ bool Clo_Red_Graph::move_pair(edge chosen, Graph& trans_closure_G_from, Graph& t
   Get_Nodes_of_Labels(trans_closure_G_to, s, t, source_node, target_node);
   Tune_Graph_when_Add(trans_closure_G_to, source_node, target_node, edge_length, trans_closure_G_from, d,
                       triangle_matrix);
-  orders_known_ = false;
+  sync_ = Sync::graphs_only;  // no pair of orders need describe the result
   Trans_Closure_Reduction(trans_reduction_G_to, trans_closure_G_to, triangle_matrix, trans_closure_G_from, d, modules);
   d = other_direction(d);
   Trans_Closure_Reduction(trans_reduction_G_from, trans_closure_G_from, triangle_matrix, trans_closure_G_to, d,
@@ -78,8 +78,7 @@ bool Clo_Red_Graph::move_pair(edge chosen, Graph& trans_closure_G_from, Graph& t
 
 int Clo_Red_Graph::move_edge(Graph& trans_closure_G_from, Graph& trans_reduction_G_from, Graph& trans_closure_G_to,
                              Graph& trans_reduction_G_to, char d) {
-  sync_closures();
-  refresh_reductions();
+  ensure_graphs();
   const edge chosen = trans_reduction_G_from.choose_edge();
   if (!chosen.valid()) return 0;
   return move_pair(chosen, trans_closure_G_from, trans_reduction_G_from, trans_closure_G_to, trans_reduction_G_to, d)
@@ -89,13 +88,13 @@ int Clo_Red_Graph::move_edge(Graph& trans_closure_G_from, Graph& trans_reduction
 
 bool Clo_Red_Graph::reverse_pair(edge chosen, Graph& trans_closure_G, Graph& trans_reduction_G,
                                  Graph& another_trans_closure, Graph& another_trans_red, char d) {
-  sync_closures();
+  ensure_graphs();
   const int s = trans_reduction_G.label(trans_reduction_G.source(chosen));
   const int t = trans_reduction_G.label(trans_reduction_G.target(chosen));
   if (s == 0 || t == trans_reduction_G.label(trans_reduction_G.last_node())) return false;
   edge change_edge_closure = triangle_matrix.get_edge(s, t);
   Tune_Graph_when_Rev(trans_closure_G, change_edge_closure, triangle_matrix, d, s, t, modules);
-  orders_known_ = false;
+  sync_ = Sync::graphs_only;  // no pair of orders need describe the result
   Trans_Closure_Reduction(trans_reduction_G, trans_closure_G, triangle_matrix, another_trans_closure, d, modules);
   d = other_direction(d);
   Trans_Closure_Reduction(another_trans_red, another_trans_closure, triangle_matrix, trans_closure_G, d, modules);
@@ -105,8 +104,7 @@ bool Clo_Red_Graph::reverse_pair(edge chosen, Graph& trans_closure_G, Graph& tra
 
 int Clo_Red_Graph::reverse_edge(Graph& trans_closure_G, Graph& trans_reduction_G, Graph& another_trans_closure,
                                 Graph& another_trans_red, char d) {
-  sync_closures();
-  refresh_reductions();
+  ensure_graphs();
   const edge chosen = trans_reduction_G.choose_edge();
   if (!chosen.valid()) return 0;
   return reverse_pair(chosen, trans_closure_G, trans_reduction_G, another_trans_closure, another_trans_red, d) ? 1
@@ -131,7 +129,7 @@ void Clo_Red_Graph::rotate(int node_label) {
   get_node_of_label(v_red_G, node_label, v_red_node);
   get_node_of_label(h_clo_G, node_label, h_clo_node);
   get_node_of_label(v_clo_G, node_label, v_clo_node);
-  if (!reductions_stale_) {  // out-of-date reductions get the new sizes when rebuilt
+  if (sync_ != Sync::orders_ahead) {  // lagging reductions get the new sizes when rebuilt
     assign_edges_length(h_red_G, h_red_node, width);
     assign_edges_length(v_red_G, v_red_node, height);
   }

@@ -1,7 +1,8 @@
-#include <cstdlib>
 #include <iostream>
+#include <string>
 
 #include "fplan/clo_red.h"
+#include "fplan/engine_error.h"
 
 namespace {
 const char* const kStars = "*******************************************";
@@ -14,21 +15,20 @@ struct Pass {
 }  // namespace
 
 void Clo_Red_Graph::Test() {
-  sync_closures();
-  refresh_reductions();
+  ensure_graphs();
   const Pass passes[] = {
       {&h_clo_G, "h_clo_G", 'H'}, {&h_red_G, "h_red_G", 'H'}, {&v_clo_G, "v_clo_G", 'V'}, {&v_red_G, "v_red_G", 'V'}};
+  const auto report = [this](std::ostream& os) { list_information(os); };
   for (const Pass& pass : passes) {
     const Graph& G = *pass.G;
     for (edge e : G.all_edges()) {
       const int s = G.label(G.source(e));
       const int t = G.label(G.target(e));
       const int length = G.label(e);
-      if (s != 0 && t != modules_N + 1 && !triangle_matrix.equal_type(s, t, pass.d)) {
-        std::cout << "type error of " << pass.name << " in clo_red!!!\n" << '<' << s + 1 << ", " << t + 1 << ">\n";
-        list_information();
-        std::exit(EXIT_ENGINE);
-      }
+      if (s != 0 && t != modules_N + 1 && !triangle_matrix.equal_type(s, t, pass.d))
+        engine_error("type error of " + std::string(pass.name) + " in clo_red!!!\n<" + std::to_string(s + 1) + ", " +
+                         std::to_string(t + 1) + '>',
+                     report);
       bool bad = false;
       if (s == 0) {
         bad = length != 0;
@@ -36,11 +36,10 @@ void Clo_Red_Graph::Test() {
         const Module& m = modules[static_cast<std::size_t>(s - 1)];
         bad = length != (pass.d == 'H' ? m.width : m.height);
       }
-      if (bad) {
-        std::cout << "Length Error of " << pass.name << " edge <" << s + 1 << ", " << t + 1 << ">!!!\n";
-        list_information();
-        std::exit(EXIT_ENGINE);
-      }
+      if (bad)
+        engine_error("Length Error of " + std::string(pass.name) + " edge <" + std::to_string(s + 1) + ", " +
+                         std::to_string(t + 1) + ">!!!",
+                     report);
     }
   }
 }
@@ -48,8 +47,7 @@ void Clo_Red_Graph::Test() {
 void Clo_Red_Graph::list_information() const { list_information(std::cout); }
 
 void Clo_Red_Graph::list_information(std::ostream& os) const {
-  sync_closures();
-  refresh_reductions();
+  ensure_graphs();
   os << kStars << '\n' << "transitive closure horizontal graph\n";
   h_clo_G.write(os);
   os << kStars << '\n' << "transitive reduction horizontal graph\n";

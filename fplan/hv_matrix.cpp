@@ -1,10 +1,9 @@
 #include "fplan/hv_matrix.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
+#include <ostream>
+#include <string>
 
-#include "fplan/fplan.h"
+#include "fplan/engine_error.h"
 
 void Hv_Matrix::init(int module_size) {
   triangle_matrix.resize(static_cast<std::size_t>(module_size));
@@ -51,11 +50,9 @@ void Hv_Matrix::Update_Matrix(int i, int j, char x, Graph& G, const edge& e) {
   if (x != 'H' && x != 'V') error_message("update matrix error (not H or V)!!!");
   const Edge_Type new_type = type_of(i, j, x);
   Element& c = cell(i, j);
-  if (c.direction == new_type) {
-    std::cout << (x == 'H' ? "update matrix error of h edge <" : "update matrix error of v edge <")
-              << (i < j ? i : j) + 1 << ',' << (i < j ? j : i) + 1 << '>' << std::endl;
-    std::exit(EXIT_ENGINE);
-  }
+  if (c.direction == new_type)
+    engine_error(std::string(x == 'H' ? "update matrix error of h edge <" : "update matrix error of v edge <") +
+                 std::to_string((i < j ? i : j) + 1) + ',' + std::to_string((i < j ? j : i) + 1) + '>');
   c.direction = new_type;
   change_graph_as_del_edge(c.ed, G);
   c.ed = e;
@@ -69,10 +66,7 @@ void change_graph_as_del_edge(const edge& te, Graph& G) {
   G.del_edge(te);
 }
 
-void error_message(const char* m) {
-  std::cout << m << std::endl;
-  std::exit(EXIT_ENGINE);
-}
+void error_message(const char* m) { engine_error(m); }
 
 std::ostream& operator<<(std::ostream& os, const Hv_Matrix& m) {
   const int n = m.size();

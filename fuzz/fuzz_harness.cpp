@@ -6,9 +6,11 @@
 #include <limits>
 #include <sstream>
 #include <streambuf>
+#include <utility>
 #include <vector>
 
 #include "fplan/clo_red.h"
+#include "tests/oracles.h"
 
 namespace fplan_fuzz {
 namespace {
@@ -105,20 +107,17 @@ std::string check_design(const FloorPlan& fp) {
 std::string check_placement(const Clo_Red_Graph& fp, const Modules& as_read) {
   const int N = fp.size();
   const auto n = static_cast<std::size_t>(N);
-  std::vector<int> related(n * n, 0);
-  for (const Graph* G : {&fp.h_clo(), &fp.v_clo()}) {
+  oracle::Adj h_clo = oracle::empty_adj(N);
+  oracle::Adj v_clo = oracle::empty_adj(N);
+  for (const auto& [G, adj] : {std::pair{&fp.h_clo(), &h_clo}, std::pair{&fp.v_clo(), &v_clo}}) {
     for (edge e : G->all_edges()) {
       const int s = G->label(G->source(e));
       const int t = G->label(G->target(e));
-      if (s < 1 || s > N || t < 1 || t > N) continue;
-      ++related[static_cast<std::size_t>(std::min(s, t) - 1) * n + static_cast<std::size_t>(std::max(s, t) - 1)];
+      if (s < 0 || s > N + 1 || t < 0 || t > N + 1) return "edge with a label outside 0..N + 1";
+      ++(*adj)[static_cast<std::size_t>(s)][static_cast<std::size_t>(t)];
     }
   }
-  for (int a = 0; a < N; ++a)
-    for (int b = a + 1; b < N; ++b)
-      if (related[static_cast<std::size_t>(a) * n + static_cast<std::size_t>(b)] != 1)
-        return "modules " + std::to_string(a + 1) + " and " + std::to_string(b + 1) + " related " +
-               std::to_string(related[static_cast<std::size_t>(a) * n + static_cast<std::size_t>(b)]) + " times";
+  if (std::string problem = oracle::relation_fault(h_clo, v_clo, N); !problem.empty()) return problem;
 
   const std::int64_t W = fp.getWidth();
   const std::int64_t H = fp.getHeight();
@@ -126,6 +125,7 @@ std::string check_placement(const Clo_Red_Graph& fp, const Modules& as_read) {
   if (fp.getArea() < fp.getTotalArea()) return "chip area below the total module area";
   const Modules_Info& info = fp.get_modules_info();
   const Modules& modules = fp.get_modules();
+  std::vector<oracle::Box> boxes;
   for (std::size_t k = 0; k < n; ++k) {
     const Module_Info& r = info[k];
     const Module& m = modules[k];
@@ -135,17 +135,10 @@ std::string check_placement(const Clo_Red_Graph& fp, const Modules& as_read) {
     if (!same && !turned) return "module " + std::to_string(k + 1) + " changed size";
     if (std::int64_t{r.rx} - r.x != m.width || std::int64_t{r.ry} - r.y != m.height)
       return "rectangle " + std::to_string(k + 1) + " is not its module's size";
-    if (r.x < 0 || r.y < 0 || r.rx > W || r.ry > H) return "rectangle " + std::to_string(k + 1) + " leaves the chip";
+    boxes.push_back({r.x, r.y, r.rx, r.ry});
   }
-  for (std::size_t a = 0; a < n; ++a) {
-    for (std::size_t b = a + 1; b < n; ++b) {
-      const Module_Info& p = info[a];
-      const Module_Info& q = info[b];
-      if (std::max(p.x, q.x) < std::min(p.rx, q.rx) && std::max(p.y, q.y) < std::min(p.ry, q.ry))
-        return "rectangles " + std::to_string(a + 1) + " and " + std::to_string(b + 1) + " overlap";
-    }
-  }
-  return "";
+  if (std::string problem = oracle::outside_fault(boxes, W, H); !problem.empty()) return problem;
+  return oracle::overlap_fault(boxes);
 }
 
 }  // namespace

@@ -1,13 +1,23 @@
 #include "checker.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "oracles.h"
 
 namespace {
 
 using ::testing::AssertionFailure;
 using ::testing::AssertionResult;
 using ::testing::AssertionSuccess;
+
+AssertionResult verdict(const std::string& fault) {
+  return fault.empty() ? AssertionSuccess() : AssertionFailure() << fault;
+}
 
 struct Edge_Rec {
   int id;
@@ -16,13 +26,13 @@ struct Edge_Rec {
   int length;
 };
 
-// One graph as read through its node and edge walks; `adj` marks the
-// module-to-module edges, indexed [a][b] with labels 1..N.
+// One graph as read through its node and edge walks; `adj` counts its
+// edges by source and target label.
 struct Graph_View {
   const char* name;
   char d;  // 'H' or 'V'
   std::vector<Edge_Rec> edges;
-  std::vector<std::vector<char>> adj;
+  oracle::Adj adj;
   std::vector<int> by_id;  // edge id -> index in `edges`, -1 for none
 };
 
@@ -39,7 +49,7 @@ AssertionResult read_graph(const Graph& G, int N, Graph_View& gv) {
   std::vector<int> outdeg(static_cast<std::size_t>(n), 0);
   std::vector<int> indeg(static_cast<std::size_t>(n), 0);
   std::vector<char> seen(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0);
-  gv.adj.assign(static_cast<std::size_t>(n), std::vector<char>(static_cast<std::size_t>(n), 0));
+  gv.adj = oracle::empty_adj(N);
   gv.edges.clear();
   for (edge e = G.first_edge(); e.valid(); e = G.next_edge(e)) {
     if (static_cast<int>(gv.edges.size()) >= m)
@@ -56,7 +66,7 @@ AssertionResult read_graph(const Graph& G, int N, Graph_View& gv) {
     dup = 1;
     ++outdeg[static_cast<std::size_t>(s)];
     ++indeg[static_cast<std::size_t>(t)];
-    if (s != 0 && t != n - 1) gv.adj[static_cast<std::size_t>(s)][static_cast<std::size_t>(t)] = 1;
+    ++gv.adj[static_cast<std::size_t>(s)][static_cast<std::size_t>(t)];
     gv.edges.push_back({e.id, s, t, G.label(e)});
   }
   if (static_cast<int>(gv.edges.size()) != m)
@@ -72,78 +82,6 @@ AssertionResult read_graph(const Graph& G, int N, Graph_View& gv) {
   for (const Edge_Rec& r : gv.edges) max_id = std::max(max_id, r.id);
   gv.by_id.assign(static_cast<std::size_t>(max_id + 1), -1);
   for (std::size_t i = 0; i < gv.edges.size(); ++i) gv.by_id[static_cast<std::size_t>(gv.edges[i].id)] = static_cast<int>(i);
-  return AssertionSuccess();
-}
-
-// Source edges exactly to the modules without a module predecessor, sink
-// edges exactly from those without a module successor.
-AssertionResult check_attachment(const Graph_View& gv, int N) {
-  const int sink = N + 1;
-  std::vector<char> from_source(static_cast<std::size_t>(N + 2), 0);
-  std::vector<char> to_sink(static_cast<std::size_t>(N + 2), 0);
-  for (const Edge_Rec& r : gv.edges) {
-    if (r.s == 0 && r.t == sink) {
-      if (N >= 1) return AssertionFailure() << gv.name << ": edge from the source node straight to the sink node";
-      continue;
-    }
-    if (r.s == 0) from_source[static_cast<std::size_t>(r.t)] = 1;
-    if (r.t == sink) to_sink[static_cast<std::size_t>(r.s)] = 1;
-  }
-  for (int k = 1; k <= N; ++k) {
-    bool has_pred = false;
-    bool has_succ = false;
-    for (int x = 1; x <= N; ++x) {
-      has_pred = has_pred || gv.adj[static_cast<std::size_t>(x)][static_cast<std::size_t>(k)];
-      has_succ = has_succ || gv.adj[static_cast<std::size_t>(k)][static_cast<std::size_t>(x)];
-    }
-    if (has_pred == static_cast<bool>(from_source[static_cast<std::size_t>(k)]))
-      return AssertionFailure() << gv.name << ": module " << k << (has_pred ? " has" : " has no")
-                                << " module predecessor but " << (has_pred ? "an" : "no") << " edge from the source node";
-    if (has_succ == static_cast<bool>(to_sink[static_cast<std::size_t>(k)]))
-      return AssertionFailure() << gv.name << ": module " << k << (has_succ ? " has" : " has no")
-                                << " module successor but " << (has_succ ? "an" : "no") << " edge to the sink node";
-  }
-  return AssertionSuccess();
-}
-
-// Acyclic and transitively closed, by BFS from every module.
-AssertionResult check_closed(const Graph_View& gv, int N) {
-  std::vector<char> reached;
-  std::vector<int> queue;
-  for (int a = 1; a <= N; ++a) {
-    reached.assign(static_cast<std::size_t>(N + 1), 0);
-    queue.assign(1, a);
-    for (std::size_t q = 0; q < queue.size(); ++q) {
-      const auto& row = gv.adj[static_cast<std::size_t>(queue[q])];
-      for (int b = 1; b <= N; ++b) {
-        if (!row[static_cast<std::size_t>(b)] || reached[static_cast<std::size_t>(b)]) continue;
-        reached[static_cast<std::size_t>(b)] = 1;
-        queue.push_back(b);
-      }
-    }
-    if (reached[static_cast<std::size_t>(a)]) return AssertionFailure() << gv.name << ": module " << a << " lies on a cycle";
-    for (int b = 1; b <= N; ++b)
-      if (reached[static_cast<std::size_t>(b)] && !gv.adj[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)])
-        return AssertionFailure() << gv.name << ": not transitively closed, " << a << " reaches " << b
-                                  << " but has no edge to it";
-  }
-  return AssertionSuccess();
-}
-
-// The reduction keeps a -> b iff the closure has it and no c with a -> c -> b.
-AssertionResult check_reduction(const Graph_View& red, const Graph_View& clo, int N) {
-  for (int a = 1; a <= N; ++a) {
-    const auto& ca = clo.adj[static_cast<std::size_t>(a)];
-    for (int b = 1; b <= N; ++b) {
-      bool keep = ca[static_cast<std::size_t>(b)];
-      for (int c = 1; keep && c <= N; ++c)
-        if (ca[static_cast<std::size_t>(c)] && clo.adj[static_cast<std::size_t>(c)][static_cast<std::size_t>(b)]) keep = false;
-      const bool has = red.adj[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)];
-      if (has != keep)
-        return AssertionFailure() << red.name << (has ? " holds" : " lacks") << " edge <" << a << ", " << b
-                                  << ">, the transitive reduction of " << clo.name << (keep ? " has" : " does not");
-    }
-  }
   return AssertionSuccess();
 }
 
@@ -217,22 +155,13 @@ AssertionResult check_engine(const Clo_Red_Graph& fp) {
   Four_Views fv;
   if (auto r = read_all(fp, N, fv); !r) return r;
 
-  for (const Graph_View* gv : {&fv.h_clo, &fv.v_clo}) {
-    if (auto r = check_closed(*gv, N); !r) return r;
-  }
-  for (int a = 1; a <= N; ++a)
-    for (int b = a + 1; b <= N; ++b) {
-      const auto ua = static_cast<std::size_t>(a);
-      const auto ub = static_cast<std::size_t>(b);
-      const int count = fv.h_clo.adj[ua][ub] + fv.h_clo.adj[ub][ua] + fv.v_clo.adj[ua][ub] + fv.v_clo.adj[ub][ua];
-      if (count != 1)
-        return AssertionFailure() << "modules " << a << " and " << b << " are related by " << count
-                                  << " closure edges, expected exactly 1";
-    }
-  if (auto r = check_reduction(fv.h_red, fv.h_clo, N); !r) return r;
-  if (auto r = check_reduction(fv.v_red, fv.v_clo, N); !r) return r;
+  for (const Graph_View* gv : {&fv.h_clo, &fv.v_clo})
+    if (auto r = verdict(oracle::closure_fault(gv->adj, gv->name, N)); !r) return r;
+  if (auto r = verdict(oracle::relation_fault(fv.h_clo.adj, fv.v_clo.adj, N)); !r) return r;
+  for (const auto& [red, clo] : {std::pair{&fv.h_red, &fv.h_clo}, std::pair{&fv.v_red, &fv.v_clo}})
+    if (auto r = verdict(oracle::reduction_fault(red->adj, red->name, clo->adj, clo->name, N)); !r) return r;
   for (const Graph_View* gv : {&fv.h_clo, &fv.v_clo, &fv.h_red, &fv.v_red}) {
-    if (auto r = check_attachment(*gv, N); !r) return r;
+    if (auto r = verdict(oracle::attachment_fault(gv->adj, gv->name, N)); !r) return r;
     if (auto r = check_lengths(*gv, modules); !r) return r;
   }
 
@@ -298,18 +227,12 @@ AssertionResult check_packing(const Clo_Red_Graph& fp) {
                                 << ", " << mi.ry << "), expected (" << x[uk] << ", " << y[uk] << ")-("
                                 << x[uk] + m.width << ", " << y[uk] + m.height << ")";
   }
-  for (int a = 1; a <= N; ++a)
-    for (int b = a + 1; b <= N; ++b) {
-      const auto ua = static_cast<std::size_t>(a);
-      const auto ub = static_cast<std::size_t>(b);
-      const Module& ma = modules[ua - 1];
-      const Module& mb = modules[ub - 1];
-      if (x[ua] < x[ub] + mb.width && x[ub] < x[ua] + ma.width && y[ua] < y[ub] + mb.height &&
-          y[ub] < y[ua] + ma.height)
-        return AssertionFailure() << "modules " << a << " at (" << x[ua] << ", " << y[ua] << ") size " << ma.width
-                                  << "x" << ma.height << " and " << b << " at (" << x[ub] << ", " << y[ub] << ") size "
-                                  << mb.width << "x" << mb.height << " overlap";
-    }
+  std::vector<oracle::Box> boxes;
+  for (int k = 1; k <= N; ++k) {
+    const auto uk = static_cast<std::size_t>(k);
+    boxes.push_back({x[uk], y[uk], x[uk] + modules[uk - 1].width, y[uk] + modules[uk - 1].height});
+  }
+  if (auto r = verdict(oracle::overlap_fault(boxes)); !r) return r;
   return AssertionSuccess();
 }
 

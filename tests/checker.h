@@ -1,23 +1,15 @@
-// An independent checker of the constraint-graph engine, and a helper that
-// runs code in a child process to see its exit status and standard output.
-// The checker re-derives every invariant by plain methods (BFS reachability,
-// the definition of a transitive reduction, Bellman-Ford longest paths) and
-// reads the engine only through its public accessors.
+// An independent checker of the constraint-graph engine. It re-derives
+// every invariant by plain methods (the oracles of oracles.h, Bellman-Ford
+// longest paths) and reads the engine only through its public accessors.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "child_process.h"
 #include "fplan/clo_red.h"
 
 /// Graphs, relation matrix and edge lengths: node labels, acyclic and
@@ -34,51 +26,3 @@
 /// A module file: one placeable module per (width, height), in order, then
 /// a 100 x 100 parent module.
 std::string yal_of(const std::vector<std::pair<int, int>>& sizes);
-
-struct Child_Result {
-  bool returned = false;  // the body came back instead of ending the process
-  int status = -1;        // exit status; 128 + signal number when killed
-  std::string out;        // everything written to standard output
-};
-
-/// Runs body in a forked child with standard output captured.
-inline Child_Result run_in_child(const std::function<void()>& body) {
-  std::cout.flush();
-  std::fflush(nullptr);
-  int out_pipe[2];
-  int done_pipe[2];  // one byte arrives when body returns
-  if (pipe(out_pipe) != 0 || pipe(done_pipe) != 0) std::abort();
-  const pid_t pid = fork();
-  if (pid < 0) std::abort();
-  if (pid == 0) {
-    close(out_pipe[0]);
-    close(done_pipe[0]);
-    dup2(out_pipe[1], STDOUT_FILENO);
-    close(out_pipe[1]);
-    body();
-    std::cout.flush();
-    std::fflush(stdout);
-    const char ok = 1;
-    if (write(done_pipe[1], &ok, 1) != 1) _exit(127);
-    _exit(0);
-  }
-  close(out_pipe[1]);
-  close(done_pipe[1]);
-  Child_Result r;
-  char buf[4096];
-  for (;;) {
-    const ssize_t k = read(out_pipe[0], buf, sizeof buf);
-    if (k > 0)
-      r.out.append(buf, static_cast<std::size_t>(k));
-    else if (k == 0 || errno != EINTR)
-      break;
-  }
-  char ok = 0;
-  r.returned = read(done_pipe[0], &ok, 1) == 1;
-  close(out_pipe[0]);
-  close(done_pipe[0]);
-  int ws = 0;
-  waitpid(pid, &ws, 0);
-  r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-  return r;
-}

@@ -1,116 +1,90 @@
-// Runs one of the programs as a user would: in a working folder, with its
-// standard output and error captured, optionally under a file-size limit
-// (a disk that fills up), with standard output sent to a given file (such
-// as /dev/full), or as an unprivileged user.
+// Runs a program of the build (morvane, quenlix) in a working directory of
+// the test's own and captures its exit status and standard output. A run
+// may get a /tmp of its own, so trace-file tests neither touch nor race with
+// the shared /tmp/debug, and an alarm that marks a hung run.
 #pragma once
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <poll.h>
+#include <sched.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <stdlib.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
-#include <iostream>
-#include <optional>
 #include <string>
 #include <vector>
 
-namespace program_run {
+#include "child_process.h"
+#include "work_dir.h"
 
-struct Options {
-  std::filesystem::path cwd = ".";
-  std::optional<rlim_t> file_size_limit;  // bytes any file may grow to
-  std::string stdout_path;                // empty: captured
-  std::optional<uid_t> user;              // run as this user (and its group)
-  unsigned alarm_s = 300;                 // a hung run dies with SIGALRM
+struct Outcome {
+  int status = -1;
+  std::string out;
 };
 
-inline Options in_dir(const std::filesystem::path& cwd) {
-  Options o;
-  o.cwd = cwd;
-  return o;
+struct Run_Options {
+  // Seconds after which a run counts as hung (generous for sanitizer
+  // builds); 0 for no limit.
+  unsigned alarm_s = 300;
+  // When set, the child sees this directory as /tmp (a mount namespace of
+  // its own). Module paths must then be relative to the working directory.
+  std::filesystem::path private_tmp;
+};
+
+/// In a child: makes `dir` the process's /tmp; false when not permitted.
+inline bool enter_private_tmp(const std::filesystem::path& dir) {
+  if (unshare(CLONE_NEWNS) != 0) return false;
+  // Private first, so the bind mount below never shows outside the child.
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  return mount(dir.c_str(), "/tmp", nullptr, MS_BIND, nullptr) == 0;
 }
 
-struct Result {
-  int status = -1;  // exit status; 128 + signal number when killed
-  std::string out;
-  std::string err;
-};
+/// Whether this machine lets a child take a /tmp of its own.
+inline bool private_tmp_possible() {
+  static const bool possible = [] {
+    Work_Dir probe;
+    const std::filesystem::path dir = probe.path();
+    return run_in_child([&] { _exit(enter_private_tmp(dir) ? 0 : 1); }).status == 0;
+  }();
+  return possible;
+}
 
-inline Result run(const std::string& exe, const std::vector<std::string>& args, const Options& o = {}) {
-  std::vector<std::string> all{exe};
-  all.insert(all.end(), args.begin(), args.end());
+/// A null-terminated argv over `args`, which must outlive it.
+inline std::vector<char*> argv_of(std::vector<std::string>& args) {
   std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
+  for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::cout.flush();
-  std::fflush(nullptr);
-  int out_pipe[2], err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
-    ADD_FAILURE() << "pipe failed";
-    return {};
-  }
-  const pid_t pid = fork();
-  if (pid < 0) {
-    ADD_FAILURE() << "fork failed";
-    return {};
-  }
-  if (pid == 0) {
-    if (chdir(o.cwd.c_str()) != 0) _exit(126);
-    int out = out_pipe[1];
-    if (!o.stdout_path.empty()) out = open(o.stdout_path.c_str(), O_WRONLY);
-    if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err_pipe[1], STDERR_FILENO) < 0) _exit(126);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    if (o.file_size_limit) {
-      // An ignored SIGXFSZ stays ignored across exec: writes past the limit
-      // then fail with EFBIG, as on a full disk, instead of killing.
-      signal(SIGXFSZ, SIG_IGN);
-      const rlimit lim{*o.file_size_limit, *o.file_size_limit};
-      if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(126);
-    }
-    if (o.user && (setgroups(0, nullptr) != 0 || setgid(*o.user) != 0 || setuid(*o.user) != 0)) _exit(126);
-    alarm(o.alarm_s);
-    execv(argv[0], argv.data());
+  return argv;
+}
+
+/// Runs `exe` with `args` in `cwd`.
+inline Outcome run_program(const char* exe, const std::filesystem::path& cwd, std::vector<std::string> args,
+                           const Run_Options& opt = {}) {
+  args.insert(args.begin(), exe);
+  std::vector<char*> argv = argv_of(args);
+  const Child_Result r = run_in_child([&] {
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    // Opened before /tmp is replaced: the build may itself live under /tmp.
+    const int program = open(argv[0], O_RDONLY | O_CLOEXEC);
+    if (program < 0) _exit(127);
+    if (!opt.private_tmp.empty() && !enter_private_tmp(opt.private_tmp)) _exit(125);
+    alarm(opt.alarm_s);  // survives exec: a hung run dies with SIGALRM
+    fexecve(program, argv.data(), environ);
     _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  Result r;
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  std::string* into[2] = {&r.out, &r.err};
-  int open_ends = 2;
-  while (open_ends > 0) {
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buf[8192];
-      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        into[i]->append(buf, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_ends;
-      }
-    }
-  }
-  int ws = 0;
-  waitpid(pid, &ws, 0);
-  r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-  EXPECT_NE(r.status, 126) << "could not set up the run of " << exe;
+  });
+  EXPECT_FALSE(r.returned);
   EXPECT_NE(r.status, 127) << "could not start " << exe;
-  EXPECT_NE(r.status, 128 + SIGALRM) << exe << " ran longer than " << o.alarm_s << " s";
+  EXPECT_NE(r.status, 128 + SIGALRM) << exe << " ran longer than " << opt.alarm_s << " s";
+  return {r.status, r.out};
+}
+
+/// The names in `dir`, sorted.
+inline std::vector<std::string> names_in(const std::filesystem::path& dir) {
+  std::vector<std::string> r;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) r.push_back(e.path().filename().string());
+  std::sort(r.begin(), r.end());
   return r;
 }
-
-}  // namespace program_run

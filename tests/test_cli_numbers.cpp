@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fplan/cli_number.h"
-#include "program_run.h"
+#include "user_run.h"
 #include "work_dir.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Malformed module files through both real programs: each file is either
 // taken (and the run completes) or refused with one line naming the problem
-// and the input-error status, and quenlix then leaves no result files.
+// and the input-error status, and the programs then leave no files behind.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +11,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "work_dir.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -21,7 +25,7 @@ constexpr int kCompleted = 1;
 constexpr int kInputError = 2;
 const std::string kBanner = "Floorplanning Version:08/21/00_12:41:00\n";
 
-struct Outcome {
+struct Shell_Outcome {
   int status = -1;
   std::string out;
   std::string err;
@@ -33,10 +37,10 @@ std::string slurp(const fs::path& path) {
 }
 
 // Runs `command` in `dir` with standard output and error captured.
-Outcome run_in(const fs::path& dir, const std::string& command) {
+Shell_Outcome run_in(const fs::path& dir, const std::string& command) {
   const std::string line = "cd '" + dir.string() + "' && " + command + " >out.txt 2>err.txt";
   const int ws = std::system(line.c_str());
-  Outcome r;
+  Shell_Outcome r;
   r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
   r.out = slurp(dir / "out.txt");
   r.err = slurp(dir / "err.txt");
@@ -157,8 +161,8 @@ TEST(Malformed, EachFileIsTakenOrRefusedWithItsMessageByBothPrograms) {
     if (c.kind == Kind::text) std::ofstream(file, std::ios::binary) << c.text;
     if (c.kind == Kind::directory) fs::create_directory(file);
 
-    const Outcome m = run_in(dir.path(), std::string("'") + MORVANE_EXE + "' f.yal 1");
-    const Outcome q = run_in(dir.path(), std::string("'") + QUENLIX_EXE + "' f.yal a 1");
+    const Shell_Outcome m = run_in(dir.path(), std::string("'") + MORVANE_EXE + "' f.yal 1");
+    const Shell_Outcome q = run_in(dir.path(), std::string("'") + QUENLIX_EXE + "' f.yal a 1");
     EXPECT_EQ(m.err, "");
     EXPECT_EQ(q.err, "");
     const bool has_res = fs::exists(dir.path() / "f.yal_final.res");
@@ -186,4 +190,41 @@ TEST(Malformed, EachFileIsTakenOrRefusedWithItsMessageByBothPrograms) {
     EXPECT_EQ(q.out, m_line);
     EXPECT_FALSE(has_res);
   }
+}
+
+// A missing file and a network naming an unknown module, through both
+// programs with arguments that would otherwise start a run: the reader's
+// exact message (after morvane's banner), the input-error status, and no
+// file written in the working directory.
+TEST(Malformed, ReaderErrorsEndBeforeAnyFileIsWritten) {
+  Work_Dir dir;
+  std::ofstream(dir / "unknown.yal", std::ios::binary)
+      << "MODULE a;\n TYPE GENERAL;\n DIMENSIONS 0 0 0 10 10 10 10 0;\n IOLIST;\n  P_0 B 0 5 1 METAL2;\n"
+         " ENDIOLIST;\nENDMODULE;\nMODULE top;\n TYPE PARENT;\n DIMENSIONS 0 0 0 50 50 50 50 0;\n IOLIST;\n"
+         " ENDIOLIST;\n NETWORK;\n  C_0 a n1;\n  C_1 nosuch n1;\n ENDNETWORK;\nENDMODULE;\n";
+  const struct {
+    const char* exe;
+    std::string printed_first;
+    std::vector<std::string> params;  // after the file name
+  } programs[] = {
+      {MORVANE_EXE, kBanner, {}},
+      {QUENLIX_EXE, "", {"a", "1", "4", "150", "2147483647", "2147483647"}},
+  };
+  const struct {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"absent.yal", "unable to open file: absent.yal\nabsent.yal: No such file or directory\n"},
+      {"unknown.yal", "can't find suitable module name!\nunknown.yal:15: unknown module 'nosuch'\n"},
+  };
+  for (const auto& p : programs)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(p.exe) + " " + c.file);
+      std::vector<std::string> args{c.file};
+      args.insert(args.end(), p.params.begin(), p.params.end());
+      const Outcome r = run_program(p.exe, dir.path(), args);
+      EXPECT_EQ(r.status, kInputError);
+      EXPECT_EQ(r.out, p.printed_first + c.message);
+      EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"unknown.yal"});
+    }
 }

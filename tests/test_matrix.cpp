@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "checker.h"
+#include "child_process.h"
 
 namespace {
 

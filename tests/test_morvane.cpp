@@ -23,9 +23,11 @@
 #include <vector>
 
 #include "checker.h"
+#include "oracles.h"
+#include "program_run.h"
+#include "report_parser.h"
 #include "test_files.h"
 #include "work_dir.h"
-#include "report_parser.h"
 
 namespace {
 
@@ -38,26 +40,9 @@ const std::string kBanner = "Floorplanning Version:08/21/00_12:41:00\n";
 const std::string kStars(43, '*');
 
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-};
-
-/// Runs the morvane binary with `args` in `cwd`, capturing standard output.
+/// Runs the morvane binary with `args` in `cwd`, without a time limit.
 Outcome morvane(const fs::path& cwd, std::vector<std::string> args) {
-  args.insert(args.begin(), MORVANE_EXE);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string dir = cwd.string();
-  const Child_Result r = run_in_child([&] {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    execv(argv[0], argv.data());
-    _exit(127);
-  });
-  EXPECT_FALSE(r.returned);
-  EXPECT_NE(r.status, 127) << "could not start " << MORVANE_EXE;
-  return {r.status, r.out};
+  return run_program(MORVANE_EXE, cwd, std::move(args), Run_Options{0, {}});
 }
 
 using test_files::benchmark;
@@ -120,7 +105,11 @@ std::string closing_lines(const std::vector<std::string>& L) {
 
 // ---- the report, checked by plain methods ----
 
-using Adj = std::vector<std::vector<char>>;  // [source label][target label]
+using oracle::Adj;
+
+AssertionResult verdict(const std::string& fault) {
+  return fault.empty() ? AssertionSuccess() : AssertionFailure() << fault;
+}
 
 AssertionResult read_edges(const report::Dump& d, const char* name, int N, Adj& adj) {
   const int n = N + 2;
@@ -129,62 +118,14 @@ AssertionResult read_edges(const report::Dump& d, const char* name, int N, Adj& 
   for (int k = 0; k < n; ++k)
     if (d.labels[static_cast<std::size_t>(k)] != k)
       return AssertionFailure() << name << ": node " << k << " has label " << d.labels[static_cast<std::size_t>(k)];
-  adj.assign(static_cast<std::size_t>(n), std::vector<char>(static_cast<std::size_t>(n), 0));
+  adj = oracle::empty_adj(N);
   for (const report::Dump::Edge& e : d.edges) {
     if (e.s == e.t || e.t == 0 || e.s == n - 1)
       return AssertionFailure() << name << ": edge <" << e.s << ", " << e.t << "> is a loop or runs against source/sink";
-    char& cell = adj[static_cast<std::size_t>(e.s)][static_cast<std::size_t>(e.t)];
+    int& cell = adj[static_cast<std::size_t>(e.s)][static_cast<std::size_t>(e.t)];
     if (cell) return AssertionFailure() << name << ": parallel edges <" << e.s << ", " << e.t << ">";
     cell = 1;
   }
-  return AssertionSuccess();
-}
-
-// Source edges go exactly to modules without a module predecessor, sink
-// edges leave exactly those without a module successor.
-AssertionResult check_attachment(const Adj& adj, const char* name, int N) {
-  const auto at = [&](int a, int b) { return adj[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] != 0; };
-  if (N >= 1 && at(0, N + 1)) return AssertionFailure() << name << ": edge from source straight to sink";
-  for (int k = 1; k <= N; ++k) {
-    bool pred = false, succ = false;
-    for (int x = 1; x <= N; ++x) {
-      pred = pred || at(x, k);
-      succ = succ || at(k, x);
-    }
-    if (at(0, k) == pred) return AssertionFailure() << name << ": source edge of module " << k << " wrong";
-    if (at(k, N + 1) == succ) return AssertionFailure() << name << ": sink edge of module " << k << " wrong";
-  }
-  return AssertionSuccess();
-}
-
-AssertionResult check_closed(const Adj& adj, const char* name, int N) {
-  Adj reach = adj;
-  for (int m = 1; m <= N; ++m)
-    for (int a = 1; a <= N; ++a)
-      if (reach[static_cast<std::size_t>(a)][static_cast<std::size_t>(m)])
-        for (int b = 1; b <= N; ++b)
-          if (reach[static_cast<std::size_t>(m)][static_cast<std::size_t>(b)])
-            reach[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] = 1;
-  for (int a = 1; a <= N; ++a) {
-    if (reach[static_cast<std::size_t>(a)][static_cast<std::size_t>(a)])
-      return AssertionFailure() << name << ": module " << a << " lies on a cycle";
-    for (int b = 1; b <= N; ++b)
-      if (reach[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] != adj[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)])
-        return AssertionFailure() << name << ": not transitively closed at <" << a << ", " << b << ">";
-  }
-  return AssertionSuccess();
-}
-
-AssertionResult check_reduction(const Adj& red, const Adj& clo, const char* name, int N) {
-  for (int a = 1; a <= N; ++a)
-    for (int b = 1; b <= N; ++b) {
-      const auto& ca = clo[static_cast<std::size_t>(a)];
-      bool keep = ca[static_cast<std::size_t>(b)] != 0;
-      for (int c = 1; keep && c <= N; ++c)
-        if (ca[static_cast<std::size_t>(c)] && clo[static_cast<std::size_t>(c)][static_cast<std::size_t>(b)]) keep = false;
-      if ((red[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] != 0) != keep)
-        return AssertionFailure() << name << " differs from the transitive reduction at <" << a << ", " << b << ">";
-    }
   return AssertionSuccess();
 }
 
@@ -196,22 +137,19 @@ AssertionResult check_report(const report::Report& r) {
       {&r.h_clo, "h_clo", &hc}, {&r.h_red, "h_red", &hr}, {&r.v_clo, "v_clo", &vc}, {&r.v_red, "v_red", &vr}};
   for (const auto& [d, name, adj] : dumps) {
     if (auto ok = read_edges(*d, name, N, *adj); !ok) return ok;
-    if (auto ok = check_attachment(*adj, name, N); !ok) return ok;
+    if (auto ok = verdict(oracle::attachment_fault(*adj, name, N)); !ok) return ok;
   }
-  if (auto ok = check_closed(hc, "h_clo", N); !ok) return ok;
-  if (auto ok = check_closed(vc, "v_clo", N); !ok) return ok;
-  if (auto ok = check_reduction(hr, hc, "h_red", N); !ok) return ok;
-  if (auto ok = check_reduction(vr, vc, "v_red", N); !ok) return ok;
+  if (auto ok = verdict(oracle::closure_fault(hc, "h_clo", N)); !ok) return ok;
+  if (auto ok = verdict(oracle::closure_fault(vc, "v_clo", N)); !ok) return ok;
+  if (auto ok = verdict(oracle::reduction_fault(hr, "h_red", hc, "h_clo", N)); !ok) return ok;
+  if (auto ok = verdict(oracle::reduction_fault(vr, "v_red", vc, "v_clo", N)); !ok) return ok;
+  if (auto ok = verdict(oracle::relation_fault(hc, vc, N)); !ok) return ok;
 
-  const auto at = [](const Adj& g, int a, int b) { return g[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] != 0; };
-  for (int a = 1; a <= N; ++a)
-    for (int b = a + 1; b <= N; ++b)
-      if (at(hc, a, b) + at(hc, b, a) + at(vc, a, b) + at(vc, b, a) != 1)
-        return AssertionFailure() << "modules " << a << " and " << b << " are not related exactly once";
+  const auto at = [](const Adj& g, int a, int b) { return oracle::has(g, a, b); };
 
   if (static_cast<int>(r.matrix.size()) != N * (N - 1) / 2)
     return AssertionFailure() << "matrix lists " << r.matrix.size() << " pairs, expected " << N * (N - 1) / 2;
-  Adj listed(static_cast<std::size_t>(N + 1), std::vector<char>(static_cast<std::size_t>(N + 1), 0));
+  std::vector<std::vector<char>> listed(static_cast<std::size_t>(N + 1), std::vector<char>(static_cast<std::size_t>(N + 1), 0));
   for (const report::Pair_Type& p : r.matrix) {
     if (p.a < 1 || p.a >= p.b || p.b > N || listed[static_cast<std::size_t>(p.a)][static_cast<std::size_t>(p.b)])
       return AssertionFailure() << "matrix pair <" << p.a << ", " << p.b << "> out of range or repeated";
@@ -270,17 +208,10 @@ AssertionResult check_report(const report::Report& r) {
 
   std::vector<report::Rect> rects;
   if (!report::placement(r, rects, why)) return AssertionFailure() << why;
-  for (int a = 0; a < N; ++a) {
-    const report::Rect& p = rects[static_cast<std::size_t>(a)];
-    if (p.x < 0 || p.y < 0 || p.x + p.width > W || p.y + p.height > H)
-      return AssertionFailure() << "module " << a + 1 << " leaves the chip";
-    for (int b = a + 1; b < N; ++b) {
-      const report::Rect& q = rects[static_cast<std::size_t>(b)];
-      if (p.x < q.x + q.width && q.x < p.x + p.width && p.y < q.y + q.height && q.y < p.y + p.height)
-        return AssertionFailure() << "modules " << a + 1 << " and " << b + 1 << " overlap";
-    }
-  }
-  return AssertionSuccess();
+  std::vector<oracle::Box> boxes;
+  for (const report::Rect& p : rects) boxes.push_back({p.x, p.y, p.x + p.width, p.y + p.height});
+  if (auto ok = verdict(oracle::outside_fault(boxes, W, H)); !ok) return ok;
+  return verdict(oracle::overlap_fault(boxes));
 }
 
 // ---- command line ----
@@ -327,28 +258,6 @@ TEST(MorvaneCli, RefusesParameterBeforeReadingFile) {
     EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 1) << rest;
     EXPECT_EQ(rest.back(), '\n');
     EXPECT_NE(rest.find(c.named), std::string::npos) << rest;
-    EXPECT_FALSE(fs::exists(dir / "debug"));
-  }
-}
-
-TEST(MorvaneCli, InputErrorsEndWithStatus2) {
-  Work_Dir dir;
-  write_file(dir / "unknown.yal",
-             "MODULE a;\n TYPE GENERAL;\n DIMENSIONS 0 0 0 10 10 10 10 0;\n IOLIST;\n  P_0 B 0 5 1 METAL2;\n"
-             " ENDIOLIST;\nENDMODULE;\nMODULE top;\n TYPE PARENT;\n DIMENSIONS 0 0 0 50 50 50 50 0;\n IOLIST;\n"
-             " ENDIOLIST;\n NETWORK;\n  C_0 a n1;\n  C_1 nosuch n1;\n ENDNETWORK;\nENDMODULE;\n");
-  const struct {
-    const char* file;
-    const char* message;
-  } cases[] = {
-      {"absent.yal", "unable to open file: absent.yal\nabsent.yal: No such file or directory\n"},
-      {"unknown.yal", "can't find suitable module name!\nunknown.yal:15: unknown module 'nosuch'\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    const Outcome r = morvane(dir.path(), {c.file});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, kBanner + c.message);
     EXPECT_FALSE(fs::exists(dir / "debug"));
   }
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "program_run.h"
+#include "user_run.h"
 #include "test_files.h"
 #include "work_dir.h"
 

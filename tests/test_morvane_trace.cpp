@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "program_run.h"
+#include "user_run.h"
 #include "test_files.h"
 #include "work_dir.h"
 

@@ -1,0 +1,295 @@
+#include "fplan/module_orders.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+std::size_t at(int label) { return static_cast<std::size_t>(label); }
+
+// Running maxima over places 0..n-1, read as prefix maxima (Fenwick tree).
+class Prefix_Max {
+ public:
+  void reset(std::size_t n) { tree_.assign(n + 1, 0); }
+  /// Raises the value at place p to at least v.
+  void raise(std::size_t p, int v) {
+    for (std::size_t i = p + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] = std::max(tree_[i], v);
+  }
+  /// The largest value at the places before p (0 when none).
+  int before(std::size_t p) const {
+    int best = 0;
+    for (std::size_t i = p; i > 0; i -= i & (~i + 1)) best = std::max(best, tree_[i]);
+    return best;
+  }
+
+ private:
+  std::vector<int> tree_;
+};
+}  // namespace
+
+bool Module_Orders::derive(const Hv_Matrix& matrix, int N) {
+  // A module's place is the number of modules before it.
+  thread_local std::vector<char> seen;
+  const auto n = static_cast<std::size_t>(N) + 1;
+  minus_place_.assign(n, 0);
+  plus_place_.assign(n, 0);
+  for (int i = 1; i <= N; ++i)
+    for (int j = i + 1; j <= N; ++j) {
+      switch (matrix.get_edge_type(i, j)) {
+        case H:
+          ++minus_place_[at(j)];
+          ++plus_place_[at(j)];
+          break;
+        case h:
+          ++minus_place_[at(i)];
+          ++plus_place_[at(i)];
+          break;
+        case V:
+          ++minus_place_[at(j)];
+          ++plus_place_[at(i)];
+          break;
+        default:
+          ++minus_place_[at(i)];
+          ++plus_place_[at(j)];
+          break;
+      }
+    }
+  // The counts are places in two orders exactly when they are permutations.
+  for (const std::vector<int>* place : {&minus_place_, &plus_place_}) {
+    seen.assign(n, 0);
+    for (int i = 1; i <= N; ++i) {
+      const int p = (*place)[at(i)];
+      if (p >= N || seen[at(p)]) return false;
+      seen[at(p)] = 1;
+    }
+  }
+  by_first_.resize(at(N));
+  for (int label = 1; label <= N; ++label) by_first_[at(minus_place_[at(label)])] = label;
+  return true;
+}
+
+Edge_Type Module_Orders::relation(int a, int b) const {
+  const bool first = minus_place_[at(a)] < minus_place_[at(b)];
+  const bool second = plus_place_[at(a)] < plus_place_[at(b)];
+  return first ? (second ? H : V) : (second ? v : h);
+}
+
+void Module_Orders::sequence_swap(int a, int b, bool in_second) {
+  if (!in_second) std::swap(by_first_[at(minus_place_[at(a)])], by_first_[at(minus_place_[at(b)])]);
+  std::vector<int>& place = in_second ? plus_place_ : minus_place_;
+  std::swap(place[at(a)], place[at(b)]);
+}
+
+void Module_Orders::interchange(int i, int j) {
+  std::swap(by_first_[at(minus_place_[at(i)])], by_first_[at(minus_place_[at(j)])]);
+  std::swap(minus_place_[at(i)], minus_place_[at(j)]);
+  std::swap(plus_place_[at(i)], plus_place_[at(j)]);
+}
+
+void pack_orders(const Modules& modules, const std::vector<int>& first_order, const std::vector<int>& second_place,
+                 int turned, std::vector<int>* x_of, std::vector<int>* y_of, int& width, int& height) {
+  // In the first order, everything left of or below a module comes before
+  // it; of those, the left ones come earlier in the second order and the
+  // lower ones later. So one pass in the first order, with running maxima
+  // over second-order places, gives every corner.
+  thread_local Prefix_Max right_edges, top_edges;
+  const std::size_t n = first_order.size();
+  right_edges.reset(n);
+  top_edges.reset(n);
+  width = 0;
+  height = 0;
+  for (int label : first_order) {
+    const auto k = at(label);
+    const auto second = static_cast<std::size_t>(second_place[k]);
+    const Module& m = modules[k - 1];
+    const int w = label == turned ? m.height : m.width;
+    const int ht = label == turned ? m.width : m.height;
+    const int x = right_edges.before(second);
+    const int y = top_edges.before(n - 1 - second);
+    if (x_of) (*x_of)[k] = x;
+    if (y_of) (*y_of)[k] = y;
+    right_edges.raise(second, x + w);
+    top_edges.raise(n - 1 - second, y + ht);
+    width = std::max(width, x + w);
+    height = std::max(height, y + ht);
+  }
+}
+
+void Module_Orders::pack(const Modules& modules, std::vector<int>& x_of, std::vector<int>& y_of, int& width,
+                         int& height) const {
+  x_of.assign(at(size()) + 2, 0);
+  y_of.assign(at(size()) + 2, 0);
+  pack_orders(modules, by_first_, plus_place_, 0, &x_of, &y_of, width, height);
+}
+
+void Module_Orders::pack(const Modules& modules, Order_Packing& packed) const {
+  pack(modules, packed.x_of, packed.y_of, packed.width, packed.height);
+  // Modules by far edge (then label), so those ending where a module starts
+  // are found by a binary search.
+  for (const bool across : {true, false}) {
+    std::vector<std::pair<int, int>>& by_end = across ? packed.by_right : packed.by_top;
+    const std::vector<int>& start = across ? packed.x_of : packed.y_of;
+    by_end.clear();
+    for (int k = 1; k <= size(); ++k) {
+      const Module& m = modules[at(k) - 1];
+      by_end.emplace_back(start[at(k)] + (across ? m.width : m.height), k);
+    }
+    std::sort(by_end.begin(), by_end.end());
+  }
+}
+
+void Module_Orders::critical_chain(const Order_Packing& packed, bool horizontal,
+                                   std::vector<std::pair<int, int>>& chain) const {
+  thread_local std::vector<int> tight;
+  chain.clear();
+  const std::vector<int>& low = horizontal ? packed.x_of : packed.y_of;
+  const std::vector<std::pair<int, int>>& by_end = horizontal ? packed.by_right : packed.by_top;
+  // x is left of (below) t when it comes first in the first order and
+  // first (last) in the second.
+  const auto before = [&](int x, int t) {
+    return minus_place_[at(x)] < minus_place_[at(t)] && (plus_place_[at(x)] < plus_place_[at(t)]) == horizontal;
+  };
+  // Labels in increasing order, as a scan would list them.
+  const auto ending_at = [&](int end) {
+    return std::lower_bound(by_end.begin(), by_end.end(), std::make_pair(end, 0));
+  };
+  tight.clear();
+  for (auto it = ending_at(horizontal ? packed.width : packed.height); it != by_end.end(); ++it)
+    tight.push_back(it->second);
+  if (tight.empty()) return;
+  int t = tight[static_cast<std::size_t>(std::rand()) % tight.size()];
+  for (;;) {
+    const int start = low[at(t)];
+    if (start == 0) break;
+    tight.clear();
+    for (auto it = ending_at(start); it != by_end.end() && it->first == start; ++it)
+      if (before(it->second, t)) tight.push_back(it->second);
+    if (tight.empty()) break;
+    const int x = tight[static_cast<std::size_t>(std::rand()) % tight.size()];
+    chain.emplace_back(x, t);
+    t = x;
+  }
+}
+
+// Walking back from t in the first order, a module x before t in the
+// second order is left of t; it is left of some module between them (and so
+// redundant) exactly when one of the left-of-t modules seen already comes
+// later than x in the second order. Below-of-t modules mirror this. So each
+// target costs one backward walk with two running bounds.
+void Module_Orders::reductions(Graph& h_red_G, Graph& v_red_G, const Modules& modules) const {
+  thread_local std::vector<char> h_succ, v_succ;
+  const std::vector<int>& by_first = by_first_;
+  const int N = size();
+  h_red_G.clear();
+  v_red_G.clear();
+  for (int i = 0; i <= N + 1; ++i) {
+    h_red_G.new_node(i);
+    v_red_G.new_node(i);
+  }
+  h_succ.assign(at(N) + 1, 0);
+  v_succ.assign(at(N) + 1, 0);
+  const node source(0);
+  for (int k = 0; k < N; ++k) {
+    const int t = by_first[at(k)];
+    const int t_plus = plus_place_[at(t)];
+    int latest_left = -1;  // latest second-order place among left-of-t modules seen
+    int earliest_below = N;
+    for (int j = k - 1; j >= 0; --j) {
+      const int x = by_first[at(j)];
+      const int x_plus = plus_place_[at(x)];
+      const Module& m = modules[at(x) - 1];
+      if (x_plus < t_plus) {
+        if (x_plus > latest_left) {
+          latest_left = x_plus;
+          h_red_G.new_edge(node(x), node(t), m.width);
+          h_succ[at(x)] = 1;
+        }
+      } else if (x_plus < earliest_below) {
+        earliest_below = x_plus;
+        v_red_G.new_edge(node(x), node(t), m.height);
+        v_succ[at(x)] = 1;
+      }
+    }
+    if (latest_left < 0) h_red_G.new_edge(source, node(t), 0);
+    if (earliest_below == N) v_red_G.new_edge(source, node(t), 0);
+  }
+  const node sink(N + 1);
+  for (int x = 1; x <= N; ++x) {
+    const Module& m = modules[at(x) - 1];
+    if (!h_succ[at(x)]) h_red_G.new_edge(node(x), sink, m.width);
+    if (!v_succ[at(x)]) v_red_G.new_edge(node(x), sink, m.height);
+  }
+}
+
+bool Module_Orders::rebuild_edge(const Modules& modules, int most, const std::function<void(int)>& turn) {
+  const int N = size();
+  thread_local std::vector<int> x_of, y_of, first, second, second_place, taken;
+  int width = 0;
+  int height = 0;
+  pack(modules, x_of, y_of, width, height);
+  const bool top = std::rand() % 2 == 0;
+  taken.clear();
+  for (int k = 1; k <= N; ++k) {
+    const Module& m = modules[at(k) - 1];
+    if (top ? y_of[at(k)] + m.height == height : x_of[at(k)] + m.width == width) taken.push_back(k);
+  }
+  while (static_cast<int>(taken.size()) > most)
+    taken.erase(taken.begin() + std::rand() % static_cast<int>(taken.size()));
+  if (taken.empty() || static_cast<int>(taken.size()) == N) return false;
+  // Largest first: the small ones then fill what is left around them.
+  std::sort(taken.begin(), taken.end(), [&modules](int a, int b) {
+    const Module& ma = modules[at(a) - 1];
+    const Module& mb = modules[at(b) - 1];
+    return std::int64_t{ma.width} * ma.height > std::int64_t{mb.width} * mb.height;
+  });
+  first = by_first_;
+  second.assign(at(N), 0);
+  for (int k = 1; k <= N; ++k) second[at(plus_place_[at(k)])] = k;
+  for (int k : taken) {
+    first.erase(std::find(first.begin(), first.end(), k));
+    second.erase(std::find(second.begin(), second.end(), k));
+  }
+  second_place.assign(at(N) + 1, 0);
+  for (int k : taken) {
+    const int n = static_cast<int>(first.size());
+    std::int64_t best_area = -1;
+    int best_i = 0;
+    int best_j = 0;
+    bool best_turned = false;
+    int ties = 0;
+    for (int i = 0; i <= n; ++i) {
+      first.insert(first.begin() + i, k);
+      for (int j = 0; j <= n; ++j) {
+        second.insert(second.begin() + j, k);
+        for (std::size_t q = 0; q <= static_cast<std::size_t>(n); ++q) second_place[at(second[q])] = static_cast<int>(q);
+        for (bool turned : {false, true}) {
+          int w = 0;
+          int h = 0;
+          pack_orders(modules, first, second_place, turned ? k : 0, nullptr, nullptr, w, h);
+          const std::int64_t area = std::int64_t{w} * h;
+          // Equal areas: each is kept with equal chance.
+          if (best_area < 0 || area < best_area) {
+            best_area = area;
+            ties = 1;
+          } else if (area > best_area || std::rand() % ++ties != 0) {
+            continue;
+          }
+          best_i = i;
+          best_j = j;
+          best_turned = turned;
+        }
+        second.erase(second.begin() + j);
+      }
+      first.erase(first.begin() + i);
+    }
+    first.insert(first.begin() + best_i, k);
+    second.insert(second.begin() + best_j, k);
+    if (best_turned) turn(k);
+  }
+  for (std::size_t q = 0; q < at(N); ++q) {
+    minus_place_[at(first[q])] = static_cast<int>(q);
+    plus_place_[at(second[q])] = static_cast<int>(q);
+  }
+  by_first_ = first;
+  return true;
+}

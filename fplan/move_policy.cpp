@@ -1,0 +1,141 @@
+#include "fplan/move_policy.h"
+
+#include <cstdlib>
+#include <numeric>
+
+#include "fplan/clo_red.h"
+
+namespace {
+// A move kind drawn with the given weights.
+Move_Kind draw_kind(const Move_Weights& weights) {
+  int c = std::rand() % std::accumulate(weights.begin(), weights.end(), 0);
+  int kind = 0;
+  while (c >= weights[static_cast<std::size_t>(kind)]) c -= weights[static_cast<std::size_t>(kind++)];
+  return static_cast<Move_Kind>(kind);
+}
+
+// One of the N - 1 modules other than `module`, uniformly.
+int other_module(int module, int N) {
+  const int other = std::rand() % (N - 1) + 1;
+  return other >= module ? other + 1 : other;
+}
+}  // namespace
+
+void Move_Policy::sampling_move(Clo_Red_Graph& fp) {
+  const int N = fp.modules_N;
+  if (N >= 2 && fp.keep_orders() && std::rand() % kMoveTuning.sampling_rotation_one_in != 0) {
+    const bool in_plus = std::rand() % 2 == 0;
+    const std::vector<int>& place = in_plus ? fp.orders_.second_places() : fp.orders_.first_places();
+    const int a = std::rand() % N + 1;
+    const int at = place[static_cast<std::size_t>(a)];
+    const int next = at + 1 < N ? at + 1 : at - 1;
+    int b = 1;
+    while (place[static_cast<std::size_t>(b)] != next) ++b;
+    fp.sequence_swap(a, b, in_plus);
+    return;
+  }
+  fp.rotate(std::rand() % N + 1);
+}
+
+void Move_Policy::annealing_move(Clo_Red_Graph& fp, const Stage_Moves& stage) {
+  if (rebuild_fits(fp) && std::rand() % 1000 < kMoveTuning.rebuild_per_mille &&
+      fp.rebuild_edge(kMoveTuning.rebuild_modules))
+    return;
+  filtered_move(fp, stage);
+}
+
+void Move_Policy::filtered_move(Clo_Red_Graph& fp, const Stage_Moves& stage) {
+  thread_local Start_Packing start;
+  start.made = false;
+  const double before = fp.get_mixed_cost();
+  for (int k = 1;; ++k) {
+    const Undo_Step done = std::rand() % 100 < stage.critical_percent ? critical_move(fp, stage.weights, start)
+                                                                       : random_move(fp, stage.weights);
+    if (k == stage.tries) return;  // kept unweighed
+    if (fp.weigh_as_last() <= before) return;
+    take_back(fp, done);
+  }
+}
+
+Undo_Step Move_Policy::random_move(Clo_Red_Graph& fp, const Move_Weights& weights) {
+  const int N = fp.modules_N;
+  for (;;) {
+    switch (draw_kind(weights)) {
+      case Move_Kind::rotation: {
+        const int m = std::rand() % N + 1;
+        fp.rotate(m);
+        return {Move_Kind::rotation, m};
+      }
+      case Move_Kind::interchange:
+        if (N >= 2) {
+          const int a = std::rand() % N + 1;
+          const int b = other_module(a, N);
+          fp.interchange(a, b);
+          return {Move_Kind::interchange, a, b};
+        }
+        break;
+      case Move_Kind::sequence_swap:
+        if (N >= 2) {
+          const int a = std::rand() % N + 1;
+          const int b = other_module(a, N);
+          const bool in_plus = std::rand() % 2 == 0;
+          if (fp.sequence_swap(a, b, in_plus)) return {Move_Kind::sequence_swap, a, b, in_plus};
+        }
+        break;
+    }
+  }
+}
+
+Undo_Step Move_Policy::critical_move(Clo_Red_Graph& fp, const Move_Weights& weights, Start_Packing& start) {
+  thread_local std::vector<std::pair<int, int>> chain;
+  const bool horizontal = std::rand() % 2 == 0;
+  const Move_Kind kind = draw_kind(weights);
+  if (!fp.keep_orders()) return random_move(fp, weights);
+  if (!start.made) {
+    fp.orders_.pack(fp.modules, start.packed);
+    start.made = true;
+  }
+  fp.orders_.critical_chain(start.packed, horizontal, chain);
+  if (chain.empty()) return random_move(fp, weights);
+  const auto& [x, t] = chain[static_cast<std::size_t>(std::rand()) % chain.size()];
+  const int module = std::rand() % 2 == 0 ? x : t;
+  switch (kind) {
+    case Move_Kind::rotation:
+      fp.rotate(module);
+      return {Move_Kind::rotation, module};
+    case Move_Kind::interchange: {
+      const int other = other_module(module, fp.modules_N);
+      fp.interchange(module, other);
+      return {Move_Kind::interchange, module, other};
+    }
+    case Move_Kind::sequence_swap:
+      break;
+  }
+  const int other = other_module(module, fp.modules_N);
+  const bool in_plus = std::rand() % 2 == 0;
+  fp.sequence_swap(module, other, in_plus);  // cannot fail: the orders are kept
+  return {Move_Kind::sequence_swap, module, other, in_plus};
+}
+
+void Move_Policy::take_back(Clo_Red_Graph& fp, const Undo_Step& step) {
+  const std::int64_t made = fp.perturbations_;
+  switch (step.kind) {
+    case Move_Kind::rotation:
+      fp.rotate(step.a);
+      break;
+    case Move_Kind::interchange:
+      fp.interchange(step.a, step.b);
+      break;
+    case Move_Kind::sequence_swap:
+      fp.sequence_swap(step.a, step.b, step.in_plus);
+      break;
+  }
+  fp.perturbations_ = made;
+}
+
+bool Move_Policy::rebuild_fits(const Clo_Red_Graph& fp) {
+  const int N = fp.modules_N;
+  return N >= 2 && 2 * (N + 1) * (N + 1) <= kMoveTuning.rebuild_placements;
+}
+
+bool Move_Policy::rebuild_edge(Clo_Red_Graph& fp, int most) { return rebuild_fits(fp) && fp.rebuild_edge(most); }

@@ -1,0 +1,104 @@
+// The moves of the area-and-wire search: which kind of move each stage
+// makes and how often, the share aimed at a critical chain, how many tries a
+// move gets before one that raises the cost is kept, and when an edge of the
+// chip is rebuilt. Every tuning number is in kMoveTuning; the schedule's own
+// values (temperatures, alpha, beta) belong to the search in mixed/.
+#pragma once
+
+#include <array>
+
+#include "fplan/module_orders.h"
+
+class Clo_Red_Graph;
+
+/// The moves of the annealing mix. Each undoes itself when made again.
+enum class Move_Kind : unsigned char { rotation, interchange, sequence_swap };
+inline constexpr int kMoveKinds = 3;
+/// Relative weights of the move kinds, by Move_Kind.
+using Move_Weights = std::array<int, kMoveKinds>;
+
+/// How one temperature range of the annealing moves.
+struct Stage_Moves {
+  Move_Weights weights;
+  int critical_percent;  // share of tries, in percent, aimed at a critical chain
+  int tries;             // tries per move before one that raises the cost is kept
+};
+
+struct Move_Tuning {
+  int sampling_rotation_one_in;  // sampling and hill-climbing moves: one in this many a rotation
+  Stage_Moves warm;              // permutate2, high temperatures
+  Stage_Moves cold;              // permutate3, low temperatures
+  int rebuild_per_mille;         // share of annealing moves that rebuild an edge of the chip
+  int rebuild_modules;           // modules an edge rebuild takes out, at most
+  int rebuild_placements;        // places a rebuilt module may weigh (both orders, both turns), at most
+};
+
+// The sampling walk measures the typical rise of a local move, which sets
+// the temperatures of the whole search, and the hill climbing descends with
+// the same small steps: mostly a neighbour swap in one order, else a turn.
+//
+// The annealing makes no edge moves or reversals: a sequence swap changes
+// the same relations and more, costs less (the closures stay closed), and
+// found smaller chips in our measurements. Warm steps try little, so the walk
+// still moves; cold ones search the neighbourhood nearly to the end, where
+// tries are cheap (each is taken back by making it again).
+//
+// Filtered single moves rarely leave a placement whose modules along one edge
+// fit better elsewhere together: each of the moves that would relocate them
+// makes the chip larger on its own. The edge rebuild does that, on designs
+// small enough to weigh every place.
+inline constexpr Move_Tuning kMoveTuning = {
+    .sampling_rotation_one_in = 3,
+    .warm = {.weights = {1, 1, 2}, .critical_percent = 25, .tries = 2},
+    .cold = {.weights = {1, 1, 2}, .critical_percent = 50, .tries = 32},
+    .rebuild_per_mille = 10,
+    .rebuild_modules = 4,
+    .rebuild_placements = 512,
+};
+
+/// What a move did: enough to take it back by making it again.
+struct Undo_Step {
+  Move_Kind kind = Move_Kind::rotation;
+  int a = 0;
+  int b = 0;
+  bool in_plus = false;  // a sequence swap in the second order
+};
+
+/// The packing of the placement a filtered move starts from, made when its
+/// first critical try needs it: every try starts there (the others are taken
+/// back).
+struct Start_Packing {
+  Order_Packing packed;
+  bool made = false;
+};
+
+/// The search's moves on an engine. All randomness comes from rand().
+class Move_Policy {
+ public:
+  Move_Policy() = delete;
+
+  /// permutate1: a neighbour swap in one order, or a rotation.
+  static void sampling_move(Clo_Red_Graph& fp);
+  /// permutate2 and permutate3: now and then an edge rebuild, else a
+  /// filtered move of the stage.
+  static void annealing_move(Clo_Red_Graph& fp, const Stage_Moves& stage);
+
+  /// Up to stage.tries moves, each taken back when it raises the cost of the
+  /// last Compute_Cost; the first that does not raise it (or the last one
+  /// tried, unweighed) stays.
+  static void filtered_move(Clo_Red_Graph& fp, const Stage_Moves& stage);
+  /// One move of a kind drawn by `weights`, anywhere.
+  static Undo_Step random_move(Clo_Red_Graph& fp, const Move_Weights& weights);
+  /// As random_move, on a module of a longest chain of modules side by side
+  /// or stacked (drawn at random), where a move can shorten the chip; a
+  /// random move when there is no chain or no pair of orders.
+  static Undo_Step critical_move(Clo_Red_Graph& fp, const Move_Weights& weights, Start_Packing& start);
+  /// Makes the move again, which undoes it; it does not count as a
+  /// perturbation.
+  static void take_back(Clo_Red_Graph& fp, const Undo_Step& step);
+  /// The design is small enough to weigh every place of a rebuilt module.
+  static bool rebuild_fits(const Clo_Red_Graph& fp);
+  /// Module_Orders::rebuild_edge on designs that fit; false, with nothing
+  /// changed, otherwise.
+  static bool rebuild_edge(Clo_Red_Graph& fp, int most);
+};

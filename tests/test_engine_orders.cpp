@@ -1,0 +1,226 @@
+// The moves that work on the pair of module orders a placement stands for:
+// sequence swaps, take-backs of filtered tries, critical chains and the
+// edge rebuild, judged against the orders read back from the closures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "checker.h"
+#include "engine_access.h"
+
+namespace {
+
+// Each pair in exactly the relation the two orders give it.
+::testing::AssertionResult follows(const Clo_Red_Graph& fp, const Sequence_Pair& sp) {
+  const int N = fp.size();
+  std::vector<int> at_minus(N + 1), at_plus(N + 1);
+  for (int i = 0; i < N; ++i) {
+    at_minus[sp.minus[i]] = i;
+    at_plus[sp.plus[i]] = i;
+  }
+  for (int x = 1; x <= N; ++x)
+    for (int y = 1; y <= N; ++y) {
+      if (x == y) continue;
+      const bool want_left = at_minus[x] < at_minus[y] && at_plus[x] < at_plus[y];
+      const bool want_below = at_minus[x] < at_minus[y] && at_plus[x] > at_plus[y];
+      if (find_edge(fp.h_clo(), x, y).valid() != want_left)
+        return ::testing::AssertionFailure() << "left of (" << x << ", " << y << ") should be " << want_left;
+      if (find_edge(fp.v_clo(), x, y).valid() != want_below)
+        return ::testing::AssertionFailure() << "below (" << x << ", " << y << ") should be " << want_below;
+    }
+  return ::testing::AssertionSuccess();
+}
+
+
+// The modules of `sizes`, or small.yal when there are none, in the square
+// first placement.
+void load_or_small(Clo_Red_Graph& fp, const Sizes& sizes) {
+  if (sizes.empty())
+    fp.read(examples("small.yal"));
+  else
+    load(fp, sizes);
+  fp.init_square();
+}
+
+}  // namespace
+
+// The sequence swap against the pair of orders read independently from the
+// closures: the orders with the two modules exchanged must be what the
+// closures say afterwards, every invariant intact.
+TEST(EngineSequenceSwap, ExchangesTwoModulesInOneOrder) {
+  const std::vector<std::pair<const char*, Sizes>> cases = {
+      {"two", {{4, 2}, {3, 5}}}, {"five", {{4, 2}, {3, 5}, {1, 1}, {6, 2}, {2, 7}}}, {"small", {}}};
+  for (const auto& [name, sizes] : cases) {
+    SCOPED_TRACE(name);
+    seed_all(77);
+    Clo_Red_Graph fp;
+    load_or_small(fp, sizes);
+    const int N = fp.size();
+    for (int i = 0; i < 150; ++i) {
+      // Other moves in between, so the swaps start from varied placements.
+      if (i % 3 == 0) fp.permutate1();
+      Sequence_Pair sp;
+      ASSERT_TRUE(read_sequence_pair(fp, sp)) << "the closures do not read as two orders, step " << i;
+      const int a = std::rand() % N + 1;
+      const int b = (a + std::rand() % (N - 1)) % N + 1;
+      const bool in_plus = std::rand() % 2 == 0;
+      std::vector<int>& order = in_plus ? sp.plus : sp.minus;
+      std::iter_swap(std::find(order.begin(), order.end(), a), std::find(order.begin(), order.end(), b));
+      ASSERT_TRUE(A::sequence_swap(fp, a, b, in_plus));
+      ASSERT_TRUE(check_engine(fp)) << "after swapping " << a << " and " << b << ", step " << i;
+      ASSERT_TRUE(follows(fp, sp)) << "after swapping " << a << " and " << b << ", step " << i;
+      ASSERT_TRUE(orders_agree(fp)) << "after swapping " << a << " and " << b << ", step " << i;
+    }
+  }
+}
+
+// A filtered try that raises the cost is undone by making it again: every
+// pair relation and module size must be back, the placement as large as
+// before, all invariants intact (edge handles may differ).
+TEST(EngineTakeBack, RepeatingAMoveUndoesIt) {
+  const std::vector<std::pair<const char*, Sizes>> cases = {
+      {"five", {{4, 2}, {3, 5}, {1, 1}, {6, 2}, {2, 7}}}, {"small", {}}};
+  for (const auto& [name, sizes] : cases) {
+    SCOPED_TRACE(name);
+    seed_all(91);
+    Clo_Red_Graph fp;
+    load_or_small(fp, sizes);
+    for (int i = 0; i < 200; ++i) {
+      if (i % 4 == 0) fp.permutate3();  // varied placements, with and without kept orders
+      fp.packing();
+      Engine_State before = capture(fp);
+      A::move_and_take_back(fp, i % 2 == 0);
+      fp.packing();
+      Engine_State after = capture(fp);
+      ASSERT_TRUE(check_engine(fp)) << "step " << i;
+      ASSERT_TRUE(orders_agree(fp)) << "step " << i;
+      before.graphs = {};
+      after.graphs = {};
+      ASSERT_TRUE(after == before) << "step " << i;
+    }
+  }
+}
+
+// A critical chain read from the orders: modules related in the closure
+// of its direction, each ending exactly where the next begins, from the
+// chip's edge at 0 to its far edge.
+TEST(EngineCriticalChain, AbutsFromEdgeToEdge) {
+  seed_all(17);
+  Clo_Red_Graph fp;
+  fp.read(examples("small.yal"));
+  fp.init_square();
+  std::vector<std::pair<int, int>> chain;
+  int checked = 0;
+  for (int i = 0; i < 100; ++i) {
+    fp.permutate3();
+    std::vector<int> minus_place, plus_place;
+    if (!fp.module_orders(minus_place, plus_place)) continue;
+    fp.packing();
+    for (bool horizontal : {true, false}) {
+      SCOPED_TRACE(std::string(horizontal ? "horizontal" : "vertical") + " step " + std::to_string(i));
+      A::critical_chain(fp, horizontal, chain);
+      const Modules_Info& info = fp.get_modules_info();
+      const auto low = [&](int k) { return horizontal ? info[k - 1].x : info[k - 1].y; };
+      const auto high = [&](int k) { return horizontal ? info[k - 1].rx : info[k - 1].ry; };
+      if (chain.empty()) continue;
+      ++checked;
+      ASSERT_EQ(high(chain.front().second), horizontal ? fp.getWidth() : fp.getHeight());
+      ASSERT_EQ(low(chain.back().first), 0);
+      for (std::size_t k = 0; k < chain.size(); ++k) {
+        const auto [x, t] = chain[k];
+        ASSERT_TRUE(find_edge(horizontal ? fp.h_clo() : fp.v_clo(), x, t).valid()) << x << " -> " << t;
+        ASSERT_EQ(high(x), low(t)) << x << " -> " << t;
+        if (k + 1 < chain.size()) {
+          ASSERT_EQ(chain[k + 1].second, x);
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 50);
+}
+
+// A long thin module across the top of a two-high stack: turning it and
+// standing it beside the stack shrinks the chip, but neither the turn nor
+// the move does on its own. Rebuilding the top edge finds it; rebuilding the
+// right edge (the stack) cannot turn the thin module and keeps the chip.
+TEST(EngineRebuildEdge, StandsATopRowBesideTheStack) {
+  int stood = 0;
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    seed_all(seed);
+    Clo_Red_Graph fp;
+    load(fp, {{10, 4}, {10, 4}, {8, 1}});
+    fp.init_square();
+    fp.packing();
+    ASSERT_EQ(fp.getArea(), 10 * 9);
+    ASSERT_TRUE(A::rebuild_edge(fp, 4));
+    fp.packing();
+    if (fp.getArea() == 11 * 8)
+      ++stood;
+    else
+      EXPECT_EQ(fp.getArea(), 10 * 9);
+    ASSERT_TRUE(check_engine(fp));
+    ASSERT_TRUE(orders_agree(fp));
+    ASSERT_TRUE(check_packing(fp));
+  }
+  EXPECT_GE(stood, 3);
+}
+
+// Taking one module out and back can always put it where it was, so the
+// chip never grows; several at a time may. Every module keeps its size,
+// turned or not, and every invariant holds.
+TEST(EngineRebuildEdge, KeepsModulesAndInvariants) {
+  seed_all(31);
+  Clo_Red_Graph fp;
+  fp.read(examples("small.yal"));
+  fp.init_square();
+  fp.packing();
+  const auto sizes = [&] {
+    std::vector<std::pair<int, int>> s;
+    for (int k = 0; k < fp.size(); ++k) {
+      const Module& m = fp.get_modules()[k];
+      s.emplace_back(std::min(m.width, m.height), std::max(m.width, m.height));
+    }
+    return s;
+  };
+  const auto before_sizes = sizes();
+  int rebuilt = 0;
+  for (int i = 0; i < 200; ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    const std::int64_t before = fp.getArea();
+    const bool one = i % 2 == 0;
+    if (A::rebuild_edge(fp, one ? 1 : 4)) ++rebuilt;
+    fp.packing();
+    if (one) {
+      ASSERT_LE(fp.getArea(), before);
+    }
+    ASSERT_TRUE(sizes() == before_sizes);
+    ASSERT_TRUE(check_engine(fp));
+    ASSERT_TRUE(orders_agree(fp));
+    ASSERT_TRUE(check_packing(fp));
+    fp.permutate2();  // somewhere else to start from
+    fp.packing();
+  }
+  EXPECT_GT(rebuilt, 150);
+}
+
+// Designs too large to weigh every place are left alone.
+TEST(EngineRebuildEdge, LeavesLargeDesignsAlone) {
+  seed_all(5);
+  Clo_Red_Graph fp;
+  fp.read(examples("gen30.yal"));
+  fp.init_square();
+  fp.packing();
+  const Engine_State start = capture(fp);
+  EXPECT_FALSE(A::rebuild_edge(fp, 4));
+  fp.packing();
+  EXPECT_TRUE(capture(fp) == start);
+}
