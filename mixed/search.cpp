@@ -34,12 +34,19 @@ constexpr float kFlatRise = 1.0f;
 // defaults).
 constexpr double kSlowestCooling = 0.995;
 
-// A budgeted run anneals in this many temperature steps after hill climbing
-// (about as many as the adaptive cooling takes with the default values), each
-// given an equal share of the time left.
-constexpr int kBudgetSteps = 250;
-// The steps are planned to end at this share of the budget; the rest absorbs
-// a misjudged rate of moves in the last steps.
+// A budgeted run cools by the clock instead of adaptively: after hill
+// climbing, ln(Actual_T) falls linearly in processor time from ln(P) to
+// ln(kHighTemperature) in the first kWarmShare of the time left, then on to
+// ln(Term_T) in the rest. The adaptive cooling with the default values
+// spends about that share of its time warm, with ln(Actual_T) roughly linear
+// in time; the cold moves (many tries each) do most of the packing. (Equal
+// time per step at a geometric cooling left the cold moves a tenth of the
+// time and packed worse.) Each step is given about 1/kBudgetSteps of the
+// budget, at the rate of moves the step before ran at.
+constexpr double kWarmShare = 0.4;
+constexpr int kBudgetSteps = 200;
+// The cooling is planned to end at this share of the budget; the rest
+// absorbs the last step and handing over the result.
 constexpr double kPlannedShare = 0.97;
 // Cost of a unit of area outside the fixed outline, in units of the area
 // term of the cost.
@@ -216,15 +223,22 @@ Search_Result SA_Floorplanning(Clo_Red_Graph& fp, const Search_Options& o) {
   const double ln_P = std::log(static_cast<double>(P));
   float T = static_cast<float>(static_cast<double>(avg) / ln_P);
 
-  // A budgeted run gives every step left an equal share of the time left,
-  // at the rate of moves the last step (or the sampling walk) ran at.
-  double rate_moves = k, rate_start = 0, rate_end = run.elapsed();
-  const int budget_last_step = o.hill_climb_stage + kBudgetSteps;
-  const auto plan_step = [&](int step) {
-    const double rate = rate_moves / std::max(rate_end - rate_start, 1e-6);
-    const double left = std::max(o.cpu_budget * kPlannedShare - run.elapsed(), 0.0);
-    const double moves = rate * left / std::max(budget_last_step - step + 1, 1);
+  // Budget planning: the rate of moves of the last step (or the sampling
+  // walk), and when annealing started.
+  double rate = k / std::max(run.elapsed(), 1e-6);
+  double anneal_start = 0;
+  const double planned_end = o.cpu_budget * kPlannedShare;
+  const double ln_high = std::log(static_cast<double>(kHighTemperature));
+  const double ln_term = std::log(static_cast<double>(Term_T));
+  const auto plan_step = [&] {
+    const double moves = rate * planned_end / kBudgetSteps;
     N = static_cast<int>(std::clamp(moves / 2, 1.0, static_cast<double>(INT_MAX / 4)));
+  };
+  // ln(Actual_T) at processor time `now`.
+  const auto clock_ln_actual = [&](double now) {
+    const double share = std::clamp((now - anneal_start) / std::max(planned_end - anneal_start, 1e-9), 0.0, 1.0);
+    if (share < kWarmShare) return ln_P + (ln_high - ln_P) * share / kWarmShare;
+    return ln_high + (ln_term - ln_high) * (share - kWarmShare) / (1 - kWarmShare);
   };
 
   Solution Best;
@@ -250,7 +264,7 @@ Search_Result SA_Floorplanning(Clo_Red_Graph& fp, const Search_Options& o) {
     }
     float total_cost = 0;
     ++count;
-    if (budgeted) plan_step(count);
+    if (budgeted) plan_step();
     int reject = 0;
     int uphill = 0;
     int MT = 0;
@@ -261,7 +275,7 @@ Search_Result SA_Floorplanning(Clo_Red_Graph& fp, const Search_Options& o) {
       std::cout << step_line << '\n';
     }
     chain.clear();
-    rate_start = run.elapsed();
+    const double step_start = budgeted ? run.elapsed() : 0.0;
     while (uphill < N && MT < 2 * N && !run.must_stop()) {
       if (Actual_T == 1)
         fp.permutate1();
@@ -309,37 +323,29 @@ Search_Result SA_Floorplanning(Clo_Red_Graph& fp, const Search_Options& o) {
       }
       ++MT;
     }
-    rate_moves = MT;
-    rate_end = run.elapsed();
-    if (budgeted) {
-      // Planned cooling: from P at the end of hill climbing down to Term_T
-      // in kBudgetSteps steps, ln(Actual_T) growing geometrically.
-      if (count >= o.hill_climb_stage) {
-        const double share = static_cast<double>(count - o.hill_climb_stage) / kBudgetSteps;
-        const double ln_actual =
-            ln_P * std::pow(std::log(static_cast<double>(Term_T)) / ln_P, std::min(share, 1.0));
-        T = static_cast<float>(estimate_avg / ln_actual);
-        Actual_T = static_cast<float>(std::exp(ln_actual));
-      }
-      frozen = count >= budget_last_step;
-    } else {
-      // Cooling. A step whose costs did not spread (or had fewer than two)
-      // found nothing to move: the factor takes its limit 0 and the search
-      // freezes. So does a temperature too small to be lowered any further.
-      const double spread = chain.std_var();
-      const double factor =
-          spread > 0 ? std::min(std::exp(static_cast<double>(o.lamda * T) / spread), kSlowestCooling) : 0.0;
-      const float cooled = static_cast<float>(static_cast<double>(T) * factor);
-      frozen = count > o.hill_climb_stage && cooled == T;
-      T = cooled;
-      if (count == o.hill_climb_stage) {
-        T = static_cast<float>(estimate_avg / ln_P);
-        Actual_T = static_cast<float>(std::exp(estimate_avg / static_cast<double>(T)));
-      }
-      if (count > o.hill_climb_stage) {
-        Actual_T = static_cast<float>(std::exp(estimate_avg / static_cast<double>(T)));
-        max_reject_rate = o.conv_rate;
-      }
+    if (budgeted) rate = MT / std::max(run.elapsed() - step_start, 1e-6);
+    // Cooling. A step whose costs did not spread (or had fewer than two)
+    // found nothing to move: the factor takes its limit 0 and the search
+    // freezes. So does a temperature too small to be lowered any further.
+    const double spread = chain.std_var();
+    const double factor =
+        spread > 0 ? std::min(std::exp(static_cast<double>(o.lamda * T) / spread), kSlowestCooling) : 0.0;
+    const float cooled = static_cast<float>(static_cast<double>(T) * factor);
+    frozen = count > o.hill_climb_stage && cooled == T;
+    T = cooled;
+    if (count == o.hill_climb_stage) {
+      anneal_start = run.elapsed();
+      T = static_cast<float>(estimate_avg / ln_P);
+      Actual_T = static_cast<float>(std::exp(estimate_avg / static_cast<double>(T)));
+    }
+    if (count > o.hill_climb_stage && budgeted) {
+      const double ln_actual = clock_ln_actual(run.elapsed());
+      T = static_cast<float>(estimate_avg / ln_actual);
+      frozen = ln_actual <= ln_term;
+    }
+    if (count > o.hill_climb_stage) {
+      Actual_T = static_cast<float>(std::exp(estimate_avg / static_cast<double>(T)));
+      max_reject_rate = o.conv_rate;
     }
     reject_rate = MT > 0 ? static_cast<float>(reject) / static_cast<float>(MT) : 0.0f;
     if (o.report) {
