@@ -50,7 +50,7 @@ constexpr int kBudgetSteps = 200;
 constexpr double kPlannedShare = 0.97;
 // Cost of a unit of area outside the fixed outline, in units of the area
 // term of the cost.
-constexpr double kOutlineWeight = 2.0;
+constexpr double kOutlineWeight = 5.0;
 
 // Floats as the search prints them: general notation, 4 significant digits.
 class Line {
@@ -86,9 +86,15 @@ class Run {
     fp_.Compute_Cost(o_.mode, static_cast<double>(alpha_), static_cast<double>(beta_), A, W);
     const double cost = fp_.get_mixed_cost();
     if (!outlined()) return cost;
-    const double w = fp_.getWidth(), h = fp_.getHeight();
-    const double outside = w * h - std::min(w, o_.outline_width) * std::min(h, o_.outline_height);
-    if (outside <= 0) return cost;
+    if (fits()) return cost;
+    // Module by module, so that turning one of several modules that stick
+    // out already lowers the cost.
+    double outside = 0;
+    for (const Module_Info& m : fp_.get_modules_info()) {
+      const double inside_w = std::max(0.0, std::min<double>(m.rx, o_.outline_width) - m.x);
+      const double inside_h = std::max(0.0, std::min<double>(m.ry, o_.outline_height) - m.y);
+      outside += static_cast<double>(m.rx - m.x) * (m.ry - m.y) - inside_w * inside_h;
+    }
     double area_weight = 1;
     if (o_.mode == 'w') area_weight = static_cast<double>(alpha_);
     if (o_.mode == 's') area_weight = static_cast<double>(alpha_) / static_cast<double>(A > 0 ? A : 1);
