@@ -478,4 +478,30 @@ TEST(FplanSummary, MergesRunsOfSeveralSummariesIntoOneRow) {
   EXPECT_NE(lines[1].find(text), std::string::npos) << lines[1];
 }
 
+TEST(FplanSummary, TheManyHostsRecipeWorksWithLocalJobSlots) {
+  if (std::system("command -v parallel >/dev/null 2>&1") != 0) GTEST_SKIP() << "GNU parallel not installed";
+  Work_Dir dir;
+  fs::copy_file(test_files::examples("gen30.yal"), dir / "gen30.yal");
+  fs::copy_file(test_files::examples("small.yal"), dir / "small.yal");
+  const std::string fplan_dir = fs::path(FPLAN_EXE).parent_path().string();
+  const Outcome r = run_in(
+      dir.path(),
+      "--will-cite -S 2/: 'mkdir -p out && PATH=" + fplan_dir +
+          ":$PATH fplan -q -j 1 -s {2} -n 2 --effort 1 --json out/{1.}-s{2}.json {1}' ::: gen30.yal small.yal ::: 1 3",
+      "parallel");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Outcome table = run_in(dir.path(), "out/gen30-s1.json out/gen30-s3.json out/small-s1.json out/small-s3.json",
+                               FPLAN_SUMMARY_EXE);
+  ASSERT_EQ(table.status, 0) << table.err;
+  const std::vector<std::string> lines = test_files::lines_of(table.out);
+  ASSERT_EQ(lines.size(), 3u) << table.out;
+  for (const std::string& row : {lines[1], lines[2]}) {
+    std::istringstream in(row);
+    std::string name, mode, outline;
+    int runs = 0;
+    in >> name >> mode >> outline >> runs;
+    EXPECT_EQ(runs, 4) << row;  // seeds 1 to 4 of each design
+  }
+}
+
 }  // namespace
