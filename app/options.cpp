@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
@@ -131,14 +132,18 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
       o.whitespace = number("--whitespace", whitespace, 0, true, kMaxWhitespace, "of percent from 0 to 10000");
     if (o.outline_width && (o.aspect || o.whitespace))
       throw Bad_Option("--outline cannot be combined with --aspect or --whitespace");
-    if (o.json == "-" && o.svg == "-") throw Bad_Option("--svg needs a file name");
   } catch (const Bad_Option& e) {
     std::cerr << "fplan: " << e.what() << '\n';
     return {false, 2};
   }
   if (o.seed_given) return {true, 0};
-  // Time and process id, mixed so that runs started together differ.
-  o.seed = static_cast<std::uint32_t>(std::time(nullptr)) * 2654435761u ^ static_cast<std::uint32_t>(getpid());
+  // Clock and process id, mixed so that commands started together differ.
+  const auto now = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  std::uint64_t h = now ^ (static_cast<std::uint64_t>(getpid()) << 32);
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  o.seed = static_cast<std::uint32_t>(h);
   return {true, 0};
 }
 
