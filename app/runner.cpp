@@ -223,6 +223,7 @@ Run_Set run_all(Clo_Red_Graph& fp, const Fplan_Options& o, double outline_width,
       continue;
     }
     std::vector<pollfd> fds;
+    fds.reserve(running.size());
     for (auto& [fd, c] : running) fds.push_back({fd, POLLIN, 0});
     const int n = ::poll(fds.data(), fds.size(), kPollMillis);
     if (n < 0 && errno != EINTR) break;
