@@ -420,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
 TEST(FplanOutline, EasyOutlineIsMetAndHoldsEveryModule) {
   Work_Dir dir;
   const std::string input = test_files::examples("gen30.yal");
-  const Outcome r = run_in(dir.path(), "-s 2 -n 2 -t 0.3 --aspect 2 --whitespace 25 -o out --json s.json " + q(input));
+  const Outcome r = run_in(dir.path(), "-s 2 -n 2 --effort 2 --aspect 2 --whitespace 25 -o out --json s.json " + q(input));
   ASSERT_EQ(r.status, 0) << r.err;
   const FloorPlan fp = design(input);
   const double W = std::sqrt(1.25 * static_cast<double>(fp.getTotalArea()) / 2), H = 2 * W;
