@@ -18,8 +18,6 @@
 
 #include "fplan/cli_number.h"
 #include "fplan/std_output.h"
-#include "fplan/trace_file.h"
-#include "mixed/running_spread.h"
 #include "mixed/save_out.h"
 
 int hill_climb_stage = 4;
@@ -30,56 +28,10 @@ float beta = 0.4f;
 
 namespace {
 
-// Weights of the temperature steps (the sampling phase keeps the initial ones).
-constexpr float kStepAlpha = 0.45f;
-constexpr float kStepBeta = 0.55f;
-// Rise the first temperature is set from while hill climbing.
-constexpr float kHillClimbRise = 0.00001f;
-// Above this Actual_T the high-temperature moves are used.
-constexpr float kHighTemperature = 0.4f;
-// Above this Actual_T the reject rate does not end the run.
-constexpr float kNoConvergenceAbove = 0.8f;
-// Sampling passes without any rise after which the landscape counts as flat;
-// the walk then reports a rise of one cost unit.
-constexpr int kMaxFlatPasses = 100;
-constexpr float kFlatRise = 1.0f;
-// Slowest cooling a step may apply. When the spread of the candidate costs
-// dwarfs the temperature the adaptive factor comes so close to 1 that the
-// run would take thousands of steps (or, once the product rounds back to T,
-// never end); with this bound the annealing stage lasts at most
-// ln(ln(Term_T) / ln(P)) / -ln(kSlowestCooling) steps (under 500 with the
-// defaults).
-constexpr double kSlowestCooling = 0.995;
 // Largest accepted values of the count parameters.
 constexpr long kMaxTimes = 1000000;
 constexpr long kMaxHillClimbStage = 100000;
 constexpr float kMaxAvgRatio = 1e9f;
-
-double evaluate(Clo_Red_Graph& fp, char mode, std::int64_t& A, std::int64_t& W) {
-  fp.packing();
-  if (mode == 'w' || mode == 's') fp.Compute_Wire_Length();
-  fp.Compute_Cost(mode, static_cast<double>(alpha), static_cast<double>(beta), A, W);
-  return fp.get_mixed_cost();
-}
-
-// Floats as the search prints them: general notation, 4 significant digits.
-class Line {
- public:
-  Line() { os_.precision(4); }
-  template <class T>
-  Line& operator<<(const T& x) {
-    os_ << x;
-    return *this;
-  }
-  std::string take() {
-    std::string s = os_.str();
-    os_.str("");
-    return s;
-  }
-
- private:
-  std::ostringstream os_;
-};
 
 }  // namespace
 
@@ -96,159 +48,23 @@ double std_var(const std::vector<double>& chain) {
   return std::sqrt(sum / static_cast<double>(chain.size() - 1));
 }
 
-void Normalize(Clo_Red_Graph& fp, std::int64_t& Area, std::int64_t& Wire) {
-  fp.packing();
-  fp.Compute_Wire_Length();
-  Area = fp.getArea();
-  Wire = fp.getWire();
-  for (int i = 0; i < 50; ++i) {
-    fp.packing();
-    fp.Compute_Wire_Length();
-    if (fp.getArea() < Area) Area = fp.getArea();
-    if (fp.getWire() < Wire) Wire = fp.getWire();
-  }
-}
-
-float Random_Floorplanning(Clo_Red_Graph& fp, int times, std::int64_t& A, std::int64_t& W, char mode) {
-  Solution Best;
-  if (mode == 's') Normalize(fp, A, W);
-  double pre_cost = evaluate(fp, mode, A, W);
-  fp.get_solution(Best);
-  double total_cost = 0;
-  int t = 0;
-  int flat_passes = 0;
-  do {
-    for (int i = 0; i < times; ++i) {
-      fp.permutate1();
-      const double cost = evaluate(fp, mode, A, W);
-      if (cost > pre_cost) {
-        total_cost += cost - pre_cost;
-        ++t;
-        pre_cost = cost;
-      }
-      if (cost <= Best.Cost) fp.get_solution(Best);
-    }
-  } while (total_cost == 0 && ++flat_passes < kMaxFlatPasses);
-  fp.recover(Best);
-  A = fp.getArea();
-  W = fp.getWire();
-  if (t == 0) return kFlatRise;
-  return static_cast<float>(total_cost / t);
-}
-
 void SA_Floorplanning(Clo_Red_Graph& fp, float P, float /*r: not used by this schedule*/, float Term_T,
                       float conv_rate, int k, char mode) {
-  const int N = k * fp.size();
-  float Actual_T = 1;
-  float max_reject_rate = 1;
-  float avg = kHillClimbRise;
-  Trace_File fs("/tmp/debug", Trace_File::Open_Mode::exclusive, false);
-  std::int64_t A = 0;
-  std::int64_t W = 0;
-
-  const double rf = Random_Floorplanning(fp, k, A, W, mode);
-  const double estimate_avg = rf / static_cast<double>(avg_ratio);
-  std::cout << "Random Average Delta Cost = " << rf << '\n'
-            << "Estimate Average Delta Cost = " << estimate_avg << '\n';
-  if (hill_climb_stage == 0) avg = static_cast<float>(estimate_avg);
-  const double ln_P = std::log(static_cast<double>(P));
-  float T = static_cast<float>(static_cast<double>(avg) / ln_P);
-
-  Solution Best;
-  Solution E;
-  fp.get_solution(Best);
-  double pre_cost = Best.Cost;
-  E = Best;
-  std::cout.precision(4);
-  Line line;
-  Running_Spread chain;  // costs of the step's candidates
-  int count = 0;
-  float reject_rate = 0;
-  bool frozen = false;
-  do {
-    if (alpha != kStepAlpha || beta != kStepBeta) {
-      // The sampled costs were weighed with the sampling weights; compared
-      // with costs under the step weights they could never be beaten.
-      alpha = kStepAlpha;
-      beta = kStepBeta;
-      pre_cost = evaluate(fp, mode, A, W);
-      fp.get_solution(E);
-      Best = E;
-    }
-    float total_cost = 0;
-    ++count;
-    int reject = 0;
-    int uphill = 0;
-    int MT = 0;
-    line << "Iteration " << count << ", T=" << Actual_T;
-    const std::string step_line = line.take();
-    fs.line(step_line);
-    std::cout << step_line << '\n';
-    chain.clear();
-    while (uphill < N && MT < 2 * N) {
-      if (Actual_T == 1)
-        fp.permutate1();
-      else if (Actual_T > kHighTemperature)
-        fp.permutate2();
-      else
-        fp.permutate3();
-      const double cost = evaluate(fp, mode, A, W);
-      const double d_cost = cost - pre_cost;
-      const auto p = static_cast<float>(std::exp(d_cost / static_cast<double>(T)));
-      chain.add(cost);
-      if (d_cost <= 0 || rand_01() < p) {
-        pre_cost = cost;
-        total_cost = static_cast<float>(total_cost + d_cost);
-        if (d_cost != 0) {
-          line << "    total= " << total_cost;
-          fs.line(line.take());
-        }
-        if (d_cost > 0) {
-          ++uphill;
-          line << " bad= " << d_cost << ": \t\t" << p;
-          fs.line(line.take());
-        }
-        if (d_cost < 0) {
-          line << " good= " << d_cost;
-          fs.line(line.take());
-        }
-        fp.get_solution(E);
-        if (cost < Best.Cost) {
-          fp.get_solution(Best);
-          if (mode == 's')
-            std::cout << "cost=" << Best.Cost << ", < Area, Wire > = " << Best.Area << ", " << Best.Wire << " >\n";
-          else
-            std::cout << "   ==>  Cost= " << Best.Cost << '\n';
-        }
-      } else {
-        ++reject;
-        fp.recover(E);
-      }
-      ++MT;
-    }
-    // Cooling. A step whose costs did not spread (or had fewer than two)
-    // found nothing to move: the factor takes its limit 0 and the search
-    // freezes. So does a temperature too small to be lowered any further.
-    const double spread = chain.std_var();
-    const double factor =
-        spread > 0 ? std::min(std::exp(static_cast<double>(lamda * T) / spread), kSlowestCooling) : 0.0;
-    const float cooled = static_cast<float>(static_cast<double>(T) * factor);
-    frozen = count > hill_climb_stage && cooled == T;
-    T = cooled;
-    if (count == hill_climb_stage) {
-      T = static_cast<float>(estimate_avg / ln_P);
-      Actual_T = static_cast<float>(std::exp(estimate_avg / static_cast<double>(T)));
-    }
-    if (count > hill_climb_stage) {
-      Actual_T = static_cast<float>(std::exp(estimate_avg / static_cast<double>(T)));
-      max_reject_rate = conv_rate;
-    }
-    reject_rate = MT > 0 ? static_cast<float>(reject) / static_cast<float>(MT) : 0.0f;
-    line << " reject=" << reject_rate;
-    fs.line(line.take());
-  } while ((reject_rate < max_reject_rate || Actual_T > kNoConvergenceAbove) && Actual_T > Term_T && !frozen);
-  fp.recover(Best);
-  fp.Compute_Wire_Length();
+  Search_Options o;
+  o.mode = mode;
+  o.sample_alpha = alpha;
+  o.sample_beta = beta;
+  o.times = k;
+  o.hill_climb_stage = hill_climb_stage;
+  o.avg_ratio = avg_ratio;
+  o.lamda = lamda;
+  o.init_temp = P;
+  o.term_temp = Term_T;
+  o.conv_rate = conv_rate;
+  SA_Floorplanning(fp, o);
+  // The process-wide weights end at those of the temperature steps.
+  alpha = o.alpha;
+  beta = o.beta;
 }
 
 double seconds() {

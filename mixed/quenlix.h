@@ -1,5 +1,5 @@
-// The area-and-wire floorplanner: sampling, hill climbing and annealing with
-// adaptive cooling, its command line and its result log.
+// The area-and-wire floorplanner: its process-wide tuning values, command
+// line and result log around the search of mixed/search.h.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fplan/clo_red.h"
+#include "mixed/search.h"
 
 // Process-wide tuning values of the search.
 extern int hill_climb_stage;  // temperature steps of hill climbing
@@ -32,11 +33,8 @@ struct Quenlix_Options {
 double mean(const std::vector<double>& chain);
 /// Sample standard deviation (n - 1 in the divisor).
 double std_var(const std::vector<double>& chain);
-/// Reference area and wire length for cost mode 's'.
-void Normalize(Clo_Red_Graph& fp, std::int64_t& Area, std::int64_t& Wire);
-/// The sampling phase: average cost rise of a random walk; fp is left at the
-/// best placement met.
-float Random_Floorplanning(Clo_Red_Graph& fp, int times, std::int64_t& A, std::int64_t& W, char mode);
+/// The search with the process-wide tuning values; ends with alpha and beta
+/// at the weights of the temperature steps.
 void SA_Floorplanning(Clo_Red_Graph& fp, float P, float r, float Term_T, float conv_rate, int k, char mode);
 
 /// User processor time of the process so far, in seconds.

@@ -1,0 +1,75 @@
+#include "app/input.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "convert/bookshelf.h"
+
+namespace {
+
+bool is_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The module reader reports on standard output and throws; its message
+// becomes one line.
+void read_module_text(Clo_Red_Graph& fp, std::istream& in, const std::string& name,
+                      std::vector<std::string>& notes) {
+  std::ostringstream said;
+  std::streambuf* old = std::cout.rdbuf(said.rdbuf());
+  bool failed = false;
+  try {
+    fp.read(in, name);
+  } catch (int) {
+    failed = true;
+  }
+  std::cout.rdbuf(old);
+  std::string text = said.str();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (failed) {
+    for (char& c : text)
+      if (c == '\n') c = ' ';
+    throw Input_Error(text.empty() ? name + ": cannot be read" : text);
+  }
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty()) notes.push_back(line);
+}
+
+std::string design_name(const std::string& path) {
+  std::string base = path.substr(path.find_last_of('/') + 1);
+  if (std::size_t dot = base.rfind('.'); dot != std::string::npos && dot > 0) base.erase(dot);
+  return base;
+}
+
+}  // namespace
+
+void load_design(const std::string& input, Clo_Red_Graph& fp, std::vector<std::string>& notes) {
+  std::string base;
+  if (input.ends_with(".blocks"))
+    base = input.substr(0, input.size() - 7);
+  else if (!is_file(input) && is_file(input + ".blocks"))
+    base = input;
+  if (base.empty()) {
+    if (!is_file(input)) throw Input_Error(input + ": no such module file, nor a Bookshelf design " + input + ".blocks");
+    std::ifstream in(input, std::ios::binary);
+    if (!in) throw Input_Error(input + ": cannot be opened");
+    read_module_text(fp, in, input, notes);
+  } else {
+    const std::string blocks = base + ".blocks", nets = base + ".nets", pl = base + ".pl";
+    std::string text;
+    try {
+      const Bookshelf design = read_bookshelf(blocks, nets, pl);
+      text = to_module_file(design, design_name(blocks), "From " + blocks + ", " + nets + ", " + pl + ";", notes);
+    } catch (const Convert_Error& e) {
+      throw Input_Error(e.what());
+    }
+    std::istringstream in(text);
+    read_module_text(fp, in, blocks, notes);
+  }
+  if (fp.size() < 1) throw Input_Error(input + ": the design has no module to place");
+}

@@ -1,0 +1,47 @@
+// fplan's command line: GNU-style options parsed into a plain struct.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct Fplan_Options {
+  std::string input;        // a module file or a Bookshelf design BASE / BASE.blocks
+  char mode = 'a';          // the search's cost mode: 'a' area, 'w' wire, 's' scaled
+  std::string mode_name = "area";
+  float alpha = 0.45f;      // weight of the area in modes wire and scaled
+  float beta = 0.55f;       // weight of the wire
+  std::uint32_t seed = 0;   // of the first run; run i has seed + i (mod 2^32)
+  bool seed_given = false;
+  double time_limit = 0;    // CPU seconds of each run; 0: the run length follows effort
+  int effort = 10;          // moves per module and temperature step
+  int runs = 1;
+  int jobs = 1;
+  // Fixed outline: given as W,H, or from the aspect and whitespace.
+  std::optional<double> outline_width, outline_height;
+  std::optional<double> aspect, whitespace;
+  std::string out_base;     // BASE.pl and BASE.rect
+  std::string svg;
+  std::string json;         // "-": standard output
+  bool quiet = false;
+
+  bool outlined() const { return outline_width || aspect || whitespace; }
+};
+
+/// What parse_options decided.
+struct Parse_Outcome {
+  bool run = false;  // go on and floorplan
+  int status = 0;    // else exit with this status
+};
+
+/// Parses argv into o. Help and version are printed on standard output
+/// (status 0); a bad option gets one line on standard error (status 2).
+Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o);
+
+/// The outline [0, W] x [0, H] for modules of total area `module_area`:
+/// as given, or of area (1 + whitespace/100) x module_area with
+/// height / width = aspect.
+void outline_size(const Fplan_Options& o, std::int64_t module_area, double& width, double& height);
+
+/// The program's version line.
+extern const char* const kFplanVersion;

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Quality of fplan's time-limited runs over seeds.
+
+For every design, mode, time limit and outline aspect (none, or each of
+--aspect with --whitespace) it runs `fplan -q -s FIRST -n SEEDS -t T --json`
+and prints one row: median and best dead space, median wire, median and
+largest CPU seconds of a run, and the share of runs that met the outline.
+CPU seconds are the runs' own processor time, so a busy machine lengthens the
+wall time but not the figures (beyond cache and frequency effects).
+
+    bench/fplan_bench.py --fplan build/app/fplan --seeds 10 --time-limit 5 1 \\
+        ../shared/benchmarks/mcnc/ami33.yal ../shared/benchmarks/gsrc/n100.yal
+    bench/fplan_bench.py --fplan build/app/fplan --seeds 20 --time-limit 5 \\
+        --aspect 1 2 3 --whitespace 10 --mode area wire ../shared/benchmarks/mcnc/hp.yal
+"""
+
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+
+
+def main(argv):
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("designs", nargs="+", help="module files or Bookshelf bases")
+    p.add_argument("--fplan", default="build/app/fplan")
+    p.add_argument("--seeds", type=int, default=10)
+    p.add_argument("--first-seed", type=int, default=1)
+    p.add_argument("--time-limit", type=float, nargs="+", default=[5.0])
+    p.add_argument("--mode", nargs="+", default=["area"], choices=["area", "wire", "scaled"])
+    p.add_argument("--aspect", type=float, nargs="*", default=[], help="outline aspects (none: no outline)")
+    p.add_argument("--whitespace", type=float, default=10.0)
+    p.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    a = p.parse_args(argv)
+
+    print(f"{'design':<12} {'mode':<6} {'t/s':>5} {'aspect':>6} {'runs':>4} {'dead% med':>9} {'best':>6} "
+          f"{'wire med':>10} {'cpu med':>7} {'cpu max':>7} {'fit%':>5}")
+    status = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        summary = os.path.join(tmp, "s.json")
+        for design in a.designs:
+            for mode in a.mode:
+                for t in a.time_limit:
+                    for aspect in a.aspect or [None]:
+                        cmd = [a.fplan, "-q", "-s", str(a.first_seed), "-n", str(a.seeds), "-j", str(a.jobs),
+                               "-t", str(t), "-m", mode, "--json", summary, design]
+                        if aspect is not None:
+                            cmd += ["--aspect", str(aspect), "--whitespace", str(a.whitespace)]
+                        done = subprocess.run(cmd, capture_output=True, text=True)
+                        if done.returncode not in (0, 5):
+                            print(f"{design}: fplan ended with status {done.returncode}: {done.stderr.strip()}",
+                                  file=sys.stderr)
+                            status = 1
+                            continue
+                        runs = json.load(open(summary))["runs"]
+                        dead = [r["dead_space"] for r in runs]
+                        cpu = [r["cpu_seconds"] for r in runs]
+                        fit = sum(r["fits_outline"] for r in runs) / len(runs)
+                        name = os.path.basename(design)
+                        print(f"{name:<12} {mode:<6} {t:>5g} {aspect if aspect is not None else '-':>6} "
+                              f"{len(runs):>4} {statistics.median(dead):>9.2f} {min(dead):>6.2f} "
+                              f"{statistics.median(r['wire'] for r in runs):>10.0f} {statistics.median(cpu):>7.2f} "
+                              f"{max(cpu):>7.2f} {100 * fit:>5.0f}", flush=True)
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

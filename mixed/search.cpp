@@ -1,0 +1,373 @@
+#include "mixed/search.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "fplan/trace_file.h"
+#include "mixed/running_spread.h"
+
+namespace {
+
+// Rise the first temperature is set from while hill climbing.
+constexpr float kHillClimbRise = 0.00001f;
+// Above this Actual_T the high-temperature moves are used.
+constexpr float kHighTemperature = 0.4f;
+// Above this Actual_T the reject rate does not end the run.
+constexpr float kNoConvergenceAbove = 0.8f;
+// Sampling passes without any rise after which the landscape counts as flat;
+// the walk then reports a rise of one cost unit.
+constexpr int kMaxFlatPasses = 100;
+constexpr float kFlatRise = 1.0f;
+// Slowest cooling a step may apply. When the spread of the candidate costs
+// dwarfs the temperature the adaptive factor comes so close to 1 that the
+// run would take thousands of steps (or, once the product rounds back to T,
+// never end); with this bound the annealing stage lasts at most
+// ln(ln(Term_T) / ln(P)) / -ln(kSlowestCooling) steps (under 500 with the
+// defaults).
+constexpr double kSlowestCooling = 0.995;
+
+// A budgeted run cools by the clock instead of adaptively: after hill
+// climbing, ln(Actual_T) falls linearly in processor time from ln(P) to
+// ln(kHighTemperature) in the first kWarmShare of the time left, then on to
+// ln(Term_T) in the rest. The adaptive cooling with the default values
+// spends about that share of its time warm, with ln(Actual_T) roughly linear
+// in time; the cold moves (many tries each) do most of the packing. (Equal
+// time per step at a geometric cooling left the cold moves a tenth of the
+// time and packed worse.) Each step is given about 1/kBudgetSteps of the
+// budget, at the rate of moves the step before ran at.
+constexpr double kWarmShare = 0.4;
+constexpr int kBudgetSteps = 200;
+// The cooling is planned to end at this share of the budget; the rest
+// absorbs the last step and handing over the result.
+constexpr double kPlannedShare = 0.97;
+// Cost of a unit of area outside the fixed outline, in units of the area
+// term of the cost.
+constexpr double kOutlineWeight = 5.0;
+
+// Floats as the search prints them: general notation, 4 significant digits.
+class Line {
+ public:
+  Line() { os_.precision(4); }
+  template <class T>
+  Line& operator<<(const T& x) {
+    os_ << x;
+    return *this;
+  }
+  std::string take() {
+    std::string s = os_.str();
+    os_.str("");
+    return s;
+  }
+
+ private:
+  std::ostringstream os_;
+};
+
+// One search: the weights in force, the clock, and the best fitting
+// placement met.
+class Run {
+ public:
+  Run(Clo_Red_Graph& fp, const Search_Options& o)
+      : fp_(fp), o_(o), alpha_(o.sample_alpha), beta_(o.sample_beta), start_(process_cpu_seconds()) {}
+
+  // Engine cost of the current placement under the weights in force, plus
+  // the penalty for what sticks out of the outline.
+  double evaluate() {
+    fp_.packing();
+    if (o_.mode == 'w' || o_.mode == 's') fp_.Compute_Wire_Length();
+    fp_.Compute_Cost(o_.mode, static_cast<double>(alpha_), static_cast<double>(beta_), A, W);
+    const double cost = fp_.get_mixed_cost();
+    if (!outlined()) return cost;
+    if (fits()) return cost;
+    // Module by module, so that turning one of several modules that stick
+    // out already lowers the cost.
+    double outside = 0;
+    for (const Module_Info& m : fp_.get_modules_info()) {
+      const double inside_w = std::max(0.0, std::min<double>(m.rx, o_.outline_width) - m.x);
+      const double inside_h = std::max(0.0, std::min<double>(m.ry, o_.outline_height) - m.y);
+      outside += static_cast<double>(m.rx - m.x) * (m.ry - m.y) - inside_w * inside_h;
+    }
+    double area_weight = 1;
+    if (o_.mode == 'w') area_weight = static_cast<double>(alpha_);
+    if (o_.mode == 's') area_weight = static_cast<double>(alpha_) / static_cast<double>(A > 0 ? A : 1);
+    return cost + kOutlineWeight * area_weight * outside;
+  }
+  bool outlined() const { return o_.outline_width > 0 && o_.outline_height > 0; }
+  bool fits() const {
+    return !outlined() || (fp_.getWidth() <= o_.outline_width && fp_.getHeight() <= o_.outline_height);
+  }
+  // Keeps the current placement, weighed `cost`, when it is the best
+  // fitting one so far.
+  void note(double cost) {
+    if (!outlined() || !fits() || cost >= fit_cost_) return;
+    fit_cost_ = cost;
+    fp_.get_solution(best_fit_);
+    have_fit_ = true;
+  }
+  // Switches to the weights of the temperature steps; true when they differ.
+  bool step_weights() {
+    if (alpha_ == o_.alpha && beta_ == o_.beta) return false;
+    alpha_ = o_.alpha;
+    beta_ = o_.beta;
+    // Costs under the old weights cannot be compared with the new ones: the
+    // next fitting placement replaces the one kept.
+    fit_cost_ = std::numeric_limits<double>::infinity();
+    return true;
+  }
+  bool must_stop() {
+    if (o_.stop != nullptr && *o_.stop != 0) return stopped_ = true;
+    if (o_.cpu_budget > 0 && elapsed() >= o_.cpu_budget) return stopped_ = true;
+    return false;
+  }
+  bool stopped() const { return stopped_; }
+  double elapsed() const { return process_cpu_seconds() - start_; }
+  bool have_fit() const { return have_fit_; }
+  const Solution& best_fit() const { return best_fit_; }
+
+  std::int64_t A = 0;
+  std::int64_t W = 0;
+
+ private:
+  Clo_Red_Graph& fp_;
+  const Search_Options& o_;
+  float alpha_;
+  float beta_;
+  double start_;
+  bool stopped_ = false;
+  Solution best_fit_;
+  double fit_cost_ = std::numeric_limits<double>::infinity();
+  bool have_fit_ = false;
+};
+
+// The sampling phase: average cost rise of a random walk; fp is left at the
+// best placement met.
+// `best_cost` is set to the cost of that placement.
+float Random_Floorplanning(Clo_Red_Graph& fp, Run& run, int times, char mode, double& best_cost) {
+  Solution Best;
+  if (mode == 's') Normalize(fp, run.A, run.W);
+  double pre_cost = run.evaluate();
+  best_cost = pre_cost;
+  run.note(pre_cost);
+  fp.get_solution(Best);
+  double total_cost = 0;
+  int t = 0;
+  int flat_passes = 0;
+  do {
+    for (int i = 0; i < times && !run.must_stop(); ++i) {
+      fp.permutate1();
+      const double cost = run.evaluate();
+      run.note(cost);
+      if (cost > pre_cost) {
+        total_cost += cost - pre_cost;
+        ++t;
+        pre_cost = cost;
+      }
+      if (cost <= best_cost) {
+        best_cost = cost;
+        fp.get_solution(Best);
+      }
+    }
+  } while (total_cost == 0 && ++flat_passes < kMaxFlatPasses && !run.stopped());
+  fp.recover(Best);
+  run.A = fp.getArea();
+  run.W = fp.getWire();
+  if (t == 0) return kFlatRise;
+  return static_cast<float>(total_cost / t);
+}
+
+}  // namespace
+
+double process_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void Normalize(Clo_Red_Graph& fp, std::int64_t& Area, std::int64_t& Wire) {
+  fp.packing();
+  fp.Compute_Wire_Length();
+  Area = fp.getArea();
+  Wire = fp.getWire();
+  for (int i = 0; i < 50; ++i) {
+    fp.packing();
+    fp.Compute_Wire_Length();
+    if (fp.getArea() < Area) Area = fp.getArea();
+    if (fp.getWire() < Wire) Wire = fp.getWire();
+  }
+}
+
+Search_Result SA_Floorplanning(Clo_Red_Graph& fp, const Search_Options& o) {
+  const int k = o.times;
+  const char mode = o.mode;
+  const float P = o.init_temp;
+  const float Term_T = o.term_temp;
+  const bool budgeted = o.cpu_budget > 0;
+  int N = k * fp.size();
+  float Actual_T = 1;
+  float max_reject_rate = 1;
+  float avg = kHillClimbRise;
+  std::optional<Trace_File> fs;
+  if (o.report) fs.emplace("/tmp/debug", Trace_File::Open_Mode::exclusive, false);
+  Run run(fp, o);
+  Search_Result result;
+
+  double best_cost = 0;
+  const double rf = Random_Floorplanning(fp, run, k, mode, best_cost);
+  const double estimate_avg = rf / static_cast<double>(o.avg_ratio);
+  if (o.report)
+    std::cout << "Random Average Delta Cost = " << rf << '\n'
+              << "Estimate Average Delta Cost = " << estimate_avg << '\n';
+  if (o.hill_climb_stage == 0) avg = static_cast<float>(estimate_avg);
+  const double ln_P = std::log(static_cast<double>(P));
+  float T = static_cast<float>(static_cast<double>(avg) / ln_P);
+
+  // Budget planning: the rate of moves of the last step (or the sampling
+  // walk), and when annealing started.
+  double rate = k / std::max(run.elapsed(), 1e-6);
+  double anneal_start = 0;
+  const double planned_end = o.cpu_budget * kPlannedShare;
+  const double ln_high = std::log(static_cast<double>(kHighTemperature));
+  const double ln_term = std::log(static_cast<double>(Term_T));
+  const auto plan_step = [&] {
+    const double moves = rate * planned_end / kBudgetSteps;
+    N = static_cast<int>(std::clamp(moves / 2, 1.0, static_cast<double>(INT_MAX / 4)));
+  };
+  // ln(Actual_T) at processor time `now`.
+  const auto clock_ln_actual = [&](double now) {
+    const double share = std::clamp((now - anneal_start) / std::max(planned_end - anneal_start, 1e-9), 0.0, 1.0);
+    if (share < kWarmShare) return ln_P + (ln_high - ln_P) * share / kWarmShare;
+    return ln_high + (ln_term - ln_high) * (share - kWarmShare) / (1 - kWarmShare);
+  };
+
+  Solution Best;
+  Solution E;
+  fp.get_solution(Best);
+  double pre_cost = best_cost;
+  E = Best;
+  if (o.report) std::cout.precision(4);
+  Line line;
+  Running_Spread chain;  // costs of the step's candidates
+  int count = 0;
+  float reject_rate = 0;
+  bool frozen = false;
+  do {
+    if (run.step_weights()) {
+      // The sampled costs were weighed with the sampling weights; compared
+      // with costs under the step weights they could never be beaten.
+      pre_cost = run.evaluate();
+      fp.get_solution(E);
+      Best = E;
+      best_cost = pre_cost;
+      run.note(pre_cost);
+    }
+    float total_cost = 0;
+    ++count;
+    if (budgeted) plan_step();
+    int reject = 0;
+    int uphill = 0;
+    int MT = 0;
+    if (o.report) {
+      line << "Iteration " << count << ", T=" << Actual_T;
+      const std::string step_line = line.take();
+      fs->line(step_line);
+      std::cout << step_line << '\n';
+    }
+    chain.clear();
+    const double step_start = budgeted ? run.elapsed() : 0.0;
+    while (uphill < N && MT < 2 * N && !run.must_stop()) {
+      if (Actual_T == 1)
+        fp.permutate1();
+      else if (Actual_T > kHighTemperature)
+        fp.permutate2();
+      else
+        fp.permutate3();
+      const double cost = run.evaluate();
+      const double d_cost = cost - pre_cost;
+      const auto p = static_cast<float>(std::exp(d_cost / static_cast<double>(T)));
+      chain.add(cost);
+      if (d_cost <= 0 || rand_01() < p) {
+        pre_cost = cost;
+        total_cost = static_cast<float>(total_cost + d_cost);
+        if (o.report) {
+          if (d_cost != 0) {
+            line << "    total= " << total_cost;
+            fs->line(line.take());
+          }
+          if (d_cost > 0) {
+            line << " bad= " << d_cost << ": \t\t" << p;
+            fs->line(line.take());
+          }
+          if (d_cost < 0) {
+            line << " good= " << d_cost;
+            fs->line(line.take());
+          }
+        }
+        if (d_cost > 0) ++uphill;
+        fp.get_solution(E);
+        run.note(cost);
+        if (cost < best_cost) {
+          best_cost = cost;
+          fp.get_solution(Best);
+          if (o.report) {
+            if (mode == 's')
+              std::cout << "cost=" << Best.Cost << ", < Area, Wire > = " << Best.Area << ", " << Best.Wire << " >\n";
+            else
+              std::cout << "   ==>  Cost= " << Best.Cost << '\n';
+          }
+        }
+      } else {
+        ++reject;
+        fp.recover(E);
+      }
+      ++MT;
+    }
+    if (budgeted) rate = MT / std::max(run.elapsed() - step_start, 1e-6);
+    // Cooling. A step whose costs did not spread (or had fewer than two)
+    // found nothing to move: the factor takes its limit 0 and the search
+    // freezes. So does a temperature too small to be lowered any further.
+    const double spread = chain.std_var();
+    const double factor =
+        spread > 0 ? std::min(std::exp(static_cast<double>(o.lamda * T) / spread), kSlowestCooling) : 0.0;
+    const float cooled = static_cast<float>(static_cast<double>(T) * factor);
+    frozen = count > o.hill_climb_stage && cooled == T;
+    T = cooled;
+    if (count == o.hill_climb_stage) {
+      anneal_start = run.elapsed();
+      T = static_cast<float>(estimate_avg / ln_P);
+      Actual_T = static_cast<float>(std::exp(estimate_avg / static_cast<double>(T)));
+    }
+    if (count > o.hill_climb_stage && budgeted) {
+      const double ln_actual = clock_ln_actual(run.elapsed());
+      T = static_cast<float>(estimate_avg / ln_actual);
+      frozen = ln_actual <= ln_term;
+    }
+    if (count > o.hill_climb_stage) {
+      Actual_T = static_cast<float>(std::exp(estimate_avg / static_cast<double>(T)));
+      max_reject_rate = o.conv_rate;
+    }
+    reject_rate = MT > 0 ? static_cast<float>(reject) / static_cast<float>(MT) : 0.0f;
+    if (o.report) {
+      line << " reject=" << reject_rate;
+      fs->line(line.take());
+    }
+    if (o.progress) {
+      const Solution& shown = run.have_fit() ? run.best_fit() : Best;
+      o.progress({count, Actual_T, shown.Area, shown.Wire, run.have_fit() || !run.outlined(), run.elapsed()});
+    }
+  } while ((reject_rate < max_reject_rate || Actual_T > kNoConvergenceAbove) && Actual_T > Term_T && !frozen &&
+           !run.stopped());
+  fp.recover(run.have_fit() ? run.best_fit() : Best);
+  fp.Compute_Wire_Length();
+  result.fits = run.fits();
+  result.stopped = run.stopped();
+  result.steps = count;
+  return result;
+}
