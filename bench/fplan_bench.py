@@ -8,9 +8,9 @@ largest CPU seconds of a run, and the share of runs that met the outline.
 CPU seconds are the runs' own processor time, so a busy machine lengthens the
 wall time but not the figures (beyond cache and frequency effects).
 
-    bench/fplan_bench.py --fplan build/app/fplan --seeds 10 --time-limit 5 1 \\
+    bench/fplan_bench.py --fplan build/fplan --seeds 10 --time-limit 5 1 \\
         ../shared/benchmarks/mcnc/ami33.yal ../shared/benchmarks/gsrc/n100.yal
-    bench/fplan_bench.py --fplan build/app/fplan --seeds 20 --time-limit 5 \\
+    bench/fplan_bench.py --fplan build/fplan --seeds 20 --time-limit 5 \\
         --aspect 1 2 3 --whitespace 10 --mode area wire ../shared/benchmarks/mcnc/hp.yal
 """
 
@@ -26,7 +26,7 @@ import tempfile
 def main(argv):
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("designs", nargs="+", help="module files or Bookshelf bases")
-    p.add_argument("--fplan", default="build/app/fplan")
+    p.add_argument("--fplan", default="build/fplan")
     p.add_argument("--seeds", type=int, default=10)
     p.add_argument("--first-seed", type=int, default=1)
     p.add_argument("--time-limit", type=float, nargs="+", default=[5.0])
