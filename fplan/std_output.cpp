@@ -8,6 +8,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "fplan/write_all.h"
+
 namespace {
 constexpr std::size_t kBufferBytes = 1 << 16;
 }
@@ -18,16 +20,8 @@ Standard_Output::Buffer::Buffer(int out) : fd(out), line_mode(::isatty(out) == 1
 
 // After a failure the rest is dropped; the error is kept for finish().
 bool Standard_Output::Buffer::write_out(const char* p, std::size_t left) {
-  while (left > 0 && error == 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  std::size_t written = 0;
+  if (error == 0) error = write_all(fd, p, left, written);
   return error == 0;
 }
 

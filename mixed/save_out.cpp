@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "fplan/write_all.h"
+
 namespace {
 void add(std::string& out, const char* format, auto... values) {
   char buf[64];
@@ -48,19 +50,9 @@ int append_whole(const std::string& path, const std::string& text) {
   int error = 0;
   struct stat st {};
   if (::fstat(fd, &st) != 0) error = errno;
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0 && error == 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (error != 0 && left < text.size()) {
+  std::size_t written = 0;
+  if (error == 0) error = write_all(fd, text.data(), text.size(), written);
+  if (error != 0 && written > 0) {
     // Part of the record landed: take it back, so that the file still ends
     // with a whole record and the next run's record does not glue onto it.
     while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
