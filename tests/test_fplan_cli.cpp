@@ -444,7 +444,7 @@ TEST_P(TightOutline, EveryRunFits) {
   const int aspect = GetParam();
   Work_Dir dir;
   const std::string input = test_files::examples("gen30.yal");
-  const Outcome r = run_in(dir.path(), "-s 11 -n 4 -j 2 --effort 2 --whitespace 10 --aspect " + std::to_string(aspect) +
+  const Outcome r = run_in(dir.path(), "-s 11 -n 4 -j 2 --effort 3 --whitespace 10 --aspect " + std::to_string(aspect) +
                                            " -o out --json s.json " + q(input));
   ASSERT_EQ(r.status, 0) << r.err;
   const FloorPlan fp = design(input);
