@@ -72,6 +72,15 @@ class Clo_Red_Graph : public FloorPlan {
   /// and wire) or 's' (weighted, each measured against A and W).
   void Compute_Cost(char mode, double alpha, double beta, std::int64_t& A, std::int64_t& W);
   double get_mixed_cost() const { return Cost; }
+  /// A fixed outline [0, width] x [0, height] every later Compute_Cost (and
+  /// so every filtered move's try) adds a penalty for, `weight` times the
+  /// area term's weight per unit of area: the area of the modules outside
+  /// the outline plus the strips by which the chip is wider or taller than
+  /// it (each as long as the outline's side). A width or height of 0: none.
+  void set_outline(double width, double height, double weight) { outline_ = {width, height, weight}; }
+  /// The penalty alone of the current packing, in units of area (0 without
+  /// an outline or when the chip fits).
+  double outline_excess() const;
   /// Perturbations made so far (rotations, interchanges, edge moves,
   /// reversals, sequence swaps and edge rebuilds; take-backs not counted),
   /// for measuring search speed.
@@ -163,6 +172,11 @@ class Clo_Red_Graph : public FloorPlan {
     std::int64_t A = 0;
     std::int64_t W = 0;
   } last_weights_;
+  struct Outline {
+    double width = 0;
+    double height = 0;
+    double weight = 0;
+  } outline_;
   /// What weigh_as_last left current: the caller's next packing and
   /// Compute_Wire_Length skip it once; the next move drops it.
   enum class Weighed : unsigned char { nothing, packing, packing_and_wire, wire };

@@ -142,6 +142,33 @@ void Clo_Red_Graph::Compute_Cost(char mode, double alpha, double beta, std::int6
       Cost = area;
       break;
   }
+  if (outline_.width > 0 && outline_.height > 0 && outline_.weight > 0) {
+    const double excess = outline_excess();
+    if (excess > 0) {
+      double area_weight = 1;
+      if (mode == 'w') area_weight = alpha;
+      if (mode == 's') area_weight = alpha / static_cast<double>(A > 0 ? A : 1);
+      Cost += outline_.weight * area_weight * excess;
+    }
+  }
+}
+
+double Clo_Red_Graph::outline_excess() const {
+  const double W = outline_.width;
+  const double H = outline_.height;
+  if (W <= 0 || H <= 0 || (Width <= W && Height <= H)) return 0;
+  // Module by module, so that moving in one of several modules that stick
+  // out already lowers the cost; the strips steer the chip's shape towards
+  // the outline's even where few modules stick out far.
+  double outside = 0;
+  for (const Module_Info& m : modules_info) {
+    const double inside_w = std::max(0.0, std::min<double>(m.rx, W) - m.x);
+    const double inside_h = std::max(0.0, std::min<double>(m.ry, H) - m.y);
+    outside += static_cast<double>(m.rx - m.x) * (m.ry - m.y) - inside_w * inside_h;
+  }
+  const double over_w = std::max(0.0, Width - W);
+  const double over_h = std::max(0.0, Height - H);
+  return outside + over_w * H + over_h * W;
 }
 
 void Clo_Red_Graph::interchange(int i, int j) {

@@ -48,8 +48,10 @@ constexpr int kBudgetSteps = 200;
 // The cooling is planned to end at this share of the budget; the rest
 // absorbs the last step and handing over the result.
 constexpr double kPlannedShare = 0.97;
-// Cost of a unit of area outside the fixed outline, in units of the area
-// term of the cost.
+// Cost of a unit of area outside the fixed outline (Clo_Red_Graph::
+// outline_excess), in units of the area term of the cost. (A weight growing
+// from 2 to 50 as the search cooled fitted fewer runs in our measurements:
+// warm, the chip settled into shapes the cold moves could not undo.)
 constexpr double kOutlineWeight = 5.0;
 
 // Floats as the search prints them: general notation, 4 significant digits.
@@ -76,29 +78,20 @@ class Line {
 class Run {
  public:
   Run(Clo_Red_Graph& fp, const Search_Options& o)
-      : fp_(fp), o_(o), alpha_(o.sample_alpha), beta_(o.sample_beta), start_(process_cpu_seconds()) {}
+      : fp_(fp), o_(o), alpha_(o.sample_alpha), beta_(o.sample_beta), start_(process_cpu_seconds()) {
+    if (outlined()) fp_.set_outline(o.outline_width, o.outline_height, kOutlineWeight);
+  }
+  ~Run() { fp_.set_outline(0, 0, 0); }
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
 
-  // Engine cost of the current placement under the weights in force, plus
-  // the penalty for what sticks out of the outline.
+  // Engine cost of the current placement under the weights in force; with
+  // an outline it holds the penalty for what sticks out.
   double evaluate() {
     fp_.packing();
     if (o_.mode == 'w' || o_.mode == 's') fp_.Compute_Wire_Length();
     fp_.Compute_Cost(o_.mode, static_cast<double>(alpha_), static_cast<double>(beta_), A, W);
-    const double cost = fp_.get_mixed_cost();
-    if (!outlined()) return cost;
-    if (fits()) return cost;
-    // Module by module, so that turning one of several modules that stick
-    // out already lowers the cost.
-    double outside = 0;
-    for (const Module_Info& m : fp_.get_modules_info()) {
-      const double inside_w = std::max(0.0, std::min<double>(m.rx, o_.outline_width) - m.x);
-      const double inside_h = std::max(0.0, std::min<double>(m.ry, o_.outline_height) - m.y);
-      outside += static_cast<double>(m.rx - m.x) * (m.ry - m.y) - inside_w * inside_h;
-    }
-    double area_weight = 1;
-    if (o_.mode == 'w') area_weight = static_cast<double>(alpha_);
-    if (o_.mode == 's') area_weight = static_cast<double>(alpha_) / static_cast<double>(A > 0 ? A : 1);
-    return cost + kOutlineWeight * area_weight * outside;
+    return fp_.get_mixed_cost();
   }
   bool outlined() const { return o_.outline_width > 0 && o_.outline_height > 0; }
   bool fits() const {

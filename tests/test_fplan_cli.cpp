@@ -435,6 +435,37 @@ TEST(FplanOutline, EasyOutlineIsMetAndHoldsEveryModule) {
   EXPECT_TRUE(legal(fp, dir / "out", j["best"]["wire"].get<std::int64_t>()));
 }
 
+// A tight outline (10 % whitespace) of each shape: every seeded run of a
+// short search meets it, checked on the rectangle file against the outline
+// computed here.
+class TightOutline : public ::testing::TestWithParam<int> {};
+
+TEST_P(TightOutline, EveryRunFits) {
+  const int aspect = GetParam();
+  Work_Dir dir;
+  const std::string input = test_files::examples("gen30.yal");
+  const Outcome r = run_in(dir.path(), "-s 11 -n 4 -j 2 --effort 3 --whitespace 10 --aspect " + std::to_string(aspect) +
+                                           " -o out --json s.json " + q(input));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const FloorPlan fp = design(input);
+  const double W = std::sqrt(1.10 * static_cast<double>(fp.getTotalArea()) / aspect), H = aspect * W;
+  const nlohmann::json j = summary(dir / "s.json");
+  for (const auto& run : j["runs"]) {
+    EXPECT_TRUE(run["fits_outline"].get<bool>()) << run.dump();
+    EXPECT_LE(run["width"].get<double>(), W) << run.dump();
+    EXPECT_LE(run["height"].get<double>(), H) << run.dump();
+  }
+  Rect_File rect;
+  ASSERT_TRUE(read_rect(slurp(dir / "out.rect"), rect));
+  for (const Rect& x : rect.rects) {
+    EXPECT_LE(static_cast<double>(x.rx), W);
+    EXPECT_LE(static_cast<double>(x.ry), H);
+  }
+  EXPECT_TRUE(legal(fp, dir / "out", j["best"]["wire"].get<std::int64_t>()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Aspects, TightOutline, ::testing::Values(1, 2, 3));
+
 TEST(FplanOutline, OutlineNoPackingMeetsIsStatus5WithTheBestMarked) {
   // tiny.yal: 40x20, 30x30 and 10x50 in 45 x 50 (area 2250 of 2200). The
   // 10x50 module must stand upright across the full height, leaving 35 x 50
