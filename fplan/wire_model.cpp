@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+
+namespace {
+// Beyond one module in this many moved, every net is recomputed.
+constexpr std::size_t kAllShare = 4;
+}  // namespace
 
 void pin_place(const Modules& modules, const Modules_Info& info, int parent, int width, int height, int mod,
                int pin_index, int& ax, int& ay) {
@@ -29,41 +35,63 @@ void pin_place(const Modules& modules, const Modules_Info& info, int parent, int
   ay = static_cast<int>(std::clamp<std::int64_t>(y, INT_MIN, INT_MAX));
 }
 
-std::int64_t Wire_Model::net_span(const Modules& modules, const Modules_Info& info, const Net& net, int parent,
-                                  int width, int height) const {
-  if (net.empty()) return 0;
-  int min_x = INT_MAX, max_x = INT_MIN, min_y = INT_MAX, max_y = INT_MIN;
-  for (const Pin_Ref& r : net) {
-    int ax = 0;
-    int ay = 0;
-    pin_place(modules, info, parent, width, height, r.mod, r.pin, ax, ay);
-    min_x = std::min(min_x, ax);
-    max_x = std::max(max_x, ax);
-    min_y = std::min(min_y, ay);
-    max_y = std::max(max_y, ay);
+std::int64_t Wire_Model::net_span(std::size_t n) const {
+  const auto begin = static_cast<std::size_t>(pin_start_[n]);
+  const auto end = static_cast<std::size_t>(pin_start_[n + 1]);
+  if (begin == end) return 0;
+  std::int64_t min_x = INT64_MAX, max_x = INT64_MIN, min_y = INT64_MAX, max_y = INT64_MIN;
+  for (std::size_t k = begin; k < end; ++k) {
+    const auto slot = static_cast<std::size_t>(pin_slot_[k]);
+    const std::size_t at = 2 * k + static_cast<std::size_t>(turn_[slot]);
+    const std::int64_t x = base_x_[slot] + pin_dx_[at];
+    const std::int64_t y = base_y_[slot] + pin_dy_[at];
+    min_x = std::min(min_x, x);
+    max_x = std::max(max_x, x);
+    min_y = std::min(min_y, y);
+    max_y = std::max(max_y, y);
   }
-  return static_cast<std::int64_t>(max_x) - min_x + (static_cast<std::int64_t>(max_y) - min_y);
+  // Each pin is kept within int; clamping commutes with min and max.
+  const auto clamp = [](std::int64_t v) { return std::clamp<std::int64_t>(v, INT_MIN, INT_MAX); };
+  return clamp(max_x) - clamp(min_x) + (clamp(max_y) - clamp(min_y));
 }
 
 void Wire_Model::rebuild(const Modules& modules, const Nets& network, int parent) {
   const std::size_t M = modules.size();
   parent_ = parent;
-  pin_refs_ = 0;
   nets_of_start_.assign(M + 1, 0);
   pad_nets_.clear();
+  pads_.clear();
+  pin_start_.assign(1, 0);
+  pin_slot_.clear();
+  pin_dx_.clear();
+  pin_dy_.clear();
   // Counting pass, then fill: a net is listed once per module it reaches.
   std::vector<int> last_net(M, -1);
+  int slot = static_cast<int>(M);
   for (std::size_t n = 0; n < network.size(); ++n) {
     bool has_pad = false;
     for (const Pin_Ref& r : network[n]) {
-      ++pin_refs_;
       const auto m = static_cast<std::size_t>(r.mod);
-      if (r.mod == parent) has_pad = true;
+      const Pin& p = modules[m].pins[static_cast<std::size_t>(r.pin)];
+      if (r.mod == parent) {
+        has_pad = true;
+        pads_.emplace_back(slot, r.pin);
+        pin_slot_.push_back(slot++);
+        pin_dx_.insert(pin_dx_.end(), {0, 0});
+        pin_dy_.insert(pin_dy_.end(), {0, 0});
+      } else {
+        // Turned a quarter anticlockwise, (x, y) goes to (width - y, x);
+        // the width is in the slot's base.
+        pin_slot_.push_back(r.mod);
+        pin_dx_.insert(pin_dx_.end(), {p.x, -p.y});
+        pin_dy_.insert(pin_dy_.end(), {p.y, p.x});
+      }
       if (last_net[m] == static_cast<int>(n)) continue;
       last_net[m] = static_cast<int>(n);
       ++nets_of_start_[m + 1];
     }
     if (has_pad) pad_nets_.push_back(static_cast<int>(n));
+    pin_start_.push_back(static_cast<int>(pin_slot_.size()));
   }
   for (std::size_t m = 0; m < M; ++m) nets_of_start_[m + 1] += nets_of_start_[m];
   nets_of_.assign(static_cast<std::size_t>(nets_of_start_[M]), 0);
@@ -78,10 +106,15 @@ void Wire_Model::rebuild(const Modules& modules, const Nets& network, int parent
     }
   }
   keys_.assign(M, Module_Key{});
+  base_x_.assign(static_cast<std::size_t>(slot), 0);
+  base_y_.assign(static_cast<std::size_t>(slot), 0);
+  turn_.assign(static_cast<std::size_t>(slot), 0);
   span_.assign(network.size(), 0);
   dirty_.assign(network.size(), 0);
   dirty_list_.clear();
   dirty_list_.reserve(network.size());
+  changed_.clear();
+  changed_.reserve(M);
 }
 
 void Wire_Model::mark(int net) {
@@ -93,51 +126,57 @@ void Wire_Model::mark(int net) {
 
 std::int64_t Wire_Model::update(const Modules& modules, const Modules_Info& info, const Nets& network, int parent,
                                 int width, int height) {
-  std::size_t refs = 0;
-  if (valid_ && keys_.size() == modules.size() && span_.size() == network.size() && parent_ == parent) {
-    // A changed design of the same counts shows in its pin total; counting
-    // is as cheap as the comparison of module corners below.
-    for (const Net& net : network) refs += net.size();
-  }
-  if (!valid_ || keys_.size() != modules.size() || span_.size() != network.size() || parent_ != parent ||
-      refs != pin_refs_) {
-    rebuild(modules, network, parent);
-    total_ = 0;
-    for (std::size_t n = 0; n < network.size(); ++n) {
-      span_[n] = net_span(modules, info, network[n], parent, width, height);
-      total_ += span_[n];
-    }
-    for (std::size_t m = 0; m < modules.size(); ++m) {
-      if (static_cast<int>(m) == parent || m >= info.size()) continue;
-      keys_[m] = {info[m].x, info[m].y, modules[m].width, modules[m].rotated};
-    }
-    width_ = width;
-    height_ = height;
-    root_width_ = modules[static_cast<std::size_t>(parent)].width;
-    root_height_ = modules[static_cast<std::size_t>(parent)].height;
-    valid_ = true;
-    recomputed_ = network.size();
-    return total_;
-  }
+  bool all = !valid_ || keys_.size() != modules.size() || span_.size() != network.size() || parent_ != parent;
+  if (all) rebuild(modules, network, parent);
+  changed_.clear();
   for (std::size_t m = 0; m < modules.size(); ++m) {
     if (static_cast<int>(m) == parent || m >= info.size()) continue;
     const Module_Key key{info[m].x, info[m].y, modules[m].width, modules[m].rotated};
-    if (key == keys_[m]) continue;
+    if (key == keys_[m] && !all) continue;
     keys_[m] = key;
-    for (int k = nets_of_start_[m]; k < nets_of_start_[m + 1]; ++k) mark(nets_of_[static_cast<std::size_t>(k)]);
+    base_x_[m] = std::int64_t{key.x} + (key.rotated ? key.width : 0);
+    base_y_[m] = key.y;
+    turn_[m] = key.rotated ? 1 : 0;
+    changed_.push_back(static_cast<int>(m));
   }
-  if (width != width_ || height != height_ || modules[static_cast<std::size_t>(parent)].width != root_width_ ||
-      modules[static_cast<std::size_t>(parent)].height != root_height_) {
+  const Module& root = modules[static_cast<std::size_t>(parent)];
+  const bool chip_changed =
+      all || width != width_ || height != height_ || root.width != root_width_ || root.height != root_height_;
+  if (chip_changed) {
     width_ = width;
     height_ = height;
-    root_width_ = modules[static_cast<std::size_t>(parent)].width;
-    root_height_ = modules[static_cast<std::size_t>(parent)].height;
-    for (int n : pad_nets_) mark(n);
+    root_width_ = root.width;
+    root_height_ = root.height;
+    for (const auto& [slot, pin] : pads_) {
+      // Pads keep their place on the outline, scaled to the current chip.
+      const Pin& p = root.pins[static_cast<std::size_t>(pin)];
+      base_x_[static_cast<std::size_t>(slot)] = root.width > 0 ? std::int64_t{p.x} * width / root.width : 0;
+      base_y_[static_cast<std::size_t>(slot)] = root.height > 0 ? std::int64_t{p.y} * height / root.height : 0;
+    }
   }
+  // When many modules moved (a packing shifts whole rows), marking their
+  // nets costs more than recomputing every net.
+  all = all || changed_.size() * kAllShare > modules.size();
+  if (all) {
+    total_ = 0;
+    for (std::size_t n = 0; n < span_.size(); ++n) {
+      span_[n] = net_span(n);
+      total_ += span_[n];
+    }
+    valid_ = true;
+    recomputed_ = span_.size();
+    return total_;
+  }
+  for (int m : changed_) {
+    const auto u = static_cast<std::size_t>(m);
+    for (int k = nets_of_start_[u]; k < nets_of_start_[u + 1]; ++k) mark(nets_of_[static_cast<std::size_t>(k)]);
+  }
+  if (chip_changed)
+    for (int n : pad_nets_) mark(n);
   recomputed_ = dirty_list_.size();
   for (int n : dirty_list_) {
     const auto u = static_cast<std::size_t>(n);
-    const std::int64_t span = net_span(modules, info, network[u], parent, width, height);
+    const std::int64_t span = net_span(u);
     total_ += span - span_[u];
     span_[u] = span;
     dirty_[u] = 0;

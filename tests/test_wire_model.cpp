@@ -49,14 +49,15 @@ std::int64_t full_wire(const Clo_Red_Graph& fp) {
   return full_wire(fp.get_modules(), fp.get_modules_info(), fp.get_network(), fp.getWidth(), fp.getHeight());
 }
 
-// Two modules and a parent 10 x 10: net 0 joins module 0's pin and a pad at
-// (10, 0) on the outline, net 1 joins the two modules.
+// Two modules with pins, four without, and a parent 10 x 10 (entry 6): net
+// 0 joins module 0's pin and a pad at (10, 0) on the outline, net 1 joins
+// the two modules.
 struct Planted {
   Modules modules;
   Modules_Info info;
   Nets network;
-  Planted() : modules(3), info(3) {
-    for (int k = 0; k < 3; ++k) {
+  Planted() : modules(7), info(7) {
+    for (int k = 0; k < 7; ++k) {
       modules[k].width = 10;
       modules[k].height = 10;
     }
@@ -64,8 +65,8 @@ struct Planted {
     modules[0].height = 2;
     modules[0].pins = {Pin(1, 1), Pin(3, 0)};
     modules[1].pins = {Pin(0, 5)};
-    modules[2].pins = {Pin(10, 0)};
-    network = {{{0, 0}, {2, 0}}, {{0, 1}, {1, 0}}};
+    modules[6].pins = {Pin(10, 0)};
+    network = {{{0, 0}, {6, 0}}, {{0, 1}, {1, 0}}};
     info[1].x = 4;
   }
 };
@@ -76,38 +77,38 @@ TEST(WireModel, PlantedSpansFollowModulesAndPads) {
   Planted d;
   Wire_Model model;
   // Chip 20 x 20: the pad sits at (20, 0); module 1's pin at (4, 5).
-  EXPECT_EQ(model.update(d.modules, d.info, d.network, 2, 20, 20), (20 - 1) + 1 + (4 - 3) + 5);
+  EXPECT_EQ(model.update(d.modules, d.info, d.network, 6, 20, 20), (20 - 1) + 1 + (4 - 3) + 5);
   EXPECT_EQ(model.nets_recomputed(), 2u);
   // Same placement: nothing to recompute.
-  EXPECT_EQ(model.update(d.modules, d.info, d.network, 2, 20, 20), 26);
+  EXPECT_EQ(model.update(d.modules, d.info, d.network, 6, 20, 20), 26);
   EXPECT_EQ(model.nets_recomputed(), 0u);
   // Only the chip shrinks to 10 x 10: the pad moves to (10, 0); only the
   // net with the pad is recomputed.
-  EXPECT_EQ(model.update(d.modules, d.info, d.network, 2, 10, 10), (10 - 1) + 1 + 6);
+  EXPECT_EQ(model.update(d.modules, d.info, d.network, 6, 10, 10), (10 - 1) + 1 + 6);
   EXPECT_EQ(model.nets_recomputed(), 1u);
   // Module 1 moves up by 3: only its net.
   d.info[1].y = 3;
-  EXPECT_EQ(model.update(d.modules, d.info, d.network, 2, 10, 10), 10 + 1 + 8);
+  EXPECT_EQ(model.update(d.modules, d.info, d.network, 6, 10, 10), 10 + 1 + 8);
   EXPECT_EQ(model.nets_recomputed(), 1u);
   // Module 0 turns (4 x 2 becomes 2 x 4): pin (1, 1) to (1, 1), pin (3, 0) to (2, 3).
   d.modules[0].rotated = true;
   std::swap(d.modules[0].width, d.modules[0].height);
-  EXPECT_EQ(model.update(d.modules, d.info, d.network, 2, 10, 10), (9 + 1) + (4 - 2) + (8 - 3));
+  EXPECT_EQ(model.update(d.modules, d.info, d.network, 6, 10, 10), (9 + 1) + (4 - 2) + (8 - 3));
   EXPECT_EQ(model.nets_recomputed(), 2u);
-  EXPECT_EQ(model.update(d.modules, d.info, d.network, 2, 10, 10), full_wire(d.modules, d.info, d.network, 10, 10));
+  EXPECT_EQ(model.update(d.modules, d.info, d.network, 6, 10, 10), full_wire(d.modules, d.info, d.network, 10, 10));
 }
 
 TEST(WireModel, ResetAndChangedDesignRecomputeEverything) {
   Planted d;
   Wire_Model model;
-  model.update(d.modules, d.info, d.network, 2, 20, 20);
+  model.update(d.modules, d.info, d.network, 6, 20, 20);
   model.reset();
-  EXPECT_EQ(model.update(d.modules, d.info, d.network, 2, 20, 20), 26);
+  EXPECT_EQ(model.update(d.modules, d.info, d.network, 6, 20, 20), 26);
   EXPECT_EQ(model.nets_recomputed(), 2u);
-  // A pin added to a net, nothing moved: a different design.
-  d.network[1].push_back({2, 0});
-  EXPECT_EQ(model.update(d.modules, d.info, d.network, 2, 20, 20), full_wire(d.modules, d.info, d.network, 20, 20));
-  EXPECT_EQ(model.nets_recomputed(), 2u);
+  // A net added, nothing moved: a different design.
+  d.network.push_back({{1, 0}, {6, 0}});
+  EXPECT_EQ(model.update(d.modules, d.info, d.network, 6, 20, 20), full_wire(d.modules, d.info, d.network, 20, 20));
+  EXPECT_EQ(model.nets_recomputed(), 3u);
 }
 
 namespace {
