@@ -7,6 +7,7 @@
 #include "hv_matrix/top_sort.h"
 
 void Clo_Red_Graph::init() {
+  wire_.reset();
   const int N = static_cast<int>(modules.size()) - 1;
   triangle_matrix.init(N);
   sync_ = Sync::graphs_only;

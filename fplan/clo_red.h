@@ -15,6 +15,7 @@
 #include "fplan/fplan.h"
 #include "fplan/hv_matrix.h"
 #include "fplan/module_orders.h"
+#include "fplan/wire_model.h"
 
 /// The graphs and the matrix of a placement. Graph copies keep handle
 /// values, so the saved matrix names the same edges in the copies and, after
@@ -68,6 +69,10 @@ class Clo_Red_Graph : public FloorPlan {
   void init_square();
   /// Wire length by half-perimeter over all nets; sets every pin's (ax, ay).
   void Compute_Wire_Length();
+  /// The same Wire, recomputing only the nets of modules moved or turned
+  /// since the last call (and the nets with pads when the chip's extent
+  /// changed); pin positions (ax, ay) are Compute_Wire_Length's to set.
+  void Update_Wire_Length();
   /// Cost of the current placement in mode 'a' (area), 'w' (weighted area
   /// and wire) or 's' (weighted, each measured against A and W).
   void Compute_Cost(char mode, double alpha, double beta, std::int64_t& A, std::int64_t& W);
@@ -178,10 +183,12 @@ class Clo_Red_Graph : public FloorPlan {
     double weight = 0;
   } outline_;
   /// What weigh_as_last left current: the caller's next packing and
-  /// Compute_Wire_Length skip it once; the next move drops it.
+  /// Compute_Wire_Length (or Update_Wire_Length) skip it once; the next
+  /// move drops it.
   enum class Weighed : unsigned char { nothing, packing, packing_and_wire, wire };
   Weighed weighed_ = Weighed::nothing;
   std::int64_t perturbations_ = 0;
+  Wire_Model wire_;  // each net's span at the last Update_Wire_Length
 
   Module_Orders orders_;  // the placement's module orders, unless sync_ is graphs_only
   // The graphs and the matrix lag behind orders_ while sync_ is

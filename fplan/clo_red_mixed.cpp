@@ -14,6 +14,7 @@ void Clo_Red_Graph::build_from_relation(const std::vector<Edge_Type>& relation_o
   triangle_matrix.init(N);
   sync_ = Sync::graphs_only;
   weighed_ = Weighed::nothing;
+  wire_.reset();
   Graph* const graphs[] = {&h_clo_G, &v_clo_G, &h_red_G, &v_red_G};
   for (Graph* G : graphs) {
     G->clear();
@@ -86,35 +87,13 @@ void Clo_Red_Graph::Compute_Wire_Length() {
     weighed_ = weighed_ == Weighed::wire ? Weighed::nothing : Weighed::packing;
     return;
   }
-  const int parent = modules_N;
-  const Module& root = modules[static_cast<std::size_t>(parent)];
   std::int64_t total = 0;
   for (const Net& net : network) {
     if (net.empty()) continue;
     int min_x = INT_MAX, max_x = INT_MIN, min_y = INT_MAX, max_y = INT_MIN;
     for (const Pin_Ref& r : net) {
-      Module& m = modules[static_cast<std::size_t>(r.mod)];
-      Pin& p = m.pins[static_cast<std::size_t>(r.pin)];
-      std::int64_t ax = 0;
-      std::int64_t ay = 0;
-      if (r.mod == parent) {
-        // Pads keep their place on the outline, scaled to the current chip.
-        ax = root.width > 0 ? static_cast<std::int64_t>(p.x) * Width / root.width : 0;
-        ay = root.height > 0 ? static_cast<std::int64_t>(p.y) * Height / root.height : 0;
-      } else {
-        const Module_Info& mi = modules_info[static_cast<std::size_t>(r.mod)];
-        if (m.rotated) {
-          // A quarter turn anticlockwise: (x, y) -> (old height - y, x).
-          ax = std::int64_t{mi.x} + m.width - p.y;
-          ay = std::int64_t{mi.y} + p.x;
-        } else {
-          ax = std::int64_t{mi.x} + p.x;
-          ay = std::int64_t{mi.y} + p.y;
-        }
-      }
-      // Pins may lie outside their module; keep far-off ones within int.
-      p.ax = static_cast<int>(std::clamp<std::int64_t>(ax, INT_MIN, INT_MAX));
-      p.ay = static_cast<int>(std::clamp<std::int64_t>(ay, INT_MIN, INT_MAX));
+      Pin& p = modules[static_cast<std::size_t>(r.mod)].pins[static_cast<std::size_t>(r.pin)];
+      pin_place(modules, modules_info, modules_N, Width, Height, r.mod, r.pin, p.ax, p.ay);
       min_x = std::min(min_x, p.ax);
       max_x = std::max(max_x, p.ax);
       min_y = std::min(min_y, p.ay);
@@ -123,6 +102,14 @@ void Clo_Red_Graph::Compute_Wire_Length() {
     total += static_cast<std::int64_t>(max_x) - min_x + (static_cast<std::int64_t>(max_y) - min_y);
   }
   Wire = total;
+}
+
+void Clo_Red_Graph::Update_Wire_Length() {
+  if (weighed_ == Weighed::wire || weighed_ == Weighed::packing_and_wire) {
+    weighed_ = weighed_ == Weighed::wire ? Weighed::nothing : Weighed::packing;
+    return;
+  }
+  Wire = wire_.update(modules, modules_info, network, modules_N, Width, Height);
 }
 
 void Clo_Red_Graph::Compute_Cost(char mode, double alpha, double beta, std::int64_t& A, std::int64_t& W) {
@@ -233,7 +220,7 @@ bool Clo_Red_Graph::rebuild_edge(int most) {
 
 double Clo_Red_Graph::weigh_as_last() {
   packing();
-  if (last_weights_.mode == 'w' || last_weights_.mode == 's') Compute_Wire_Length();
+  if (last_weights_.mode == 'w' || last_weights_.mode == 's') Update_Wire_Length();
   std::int64_t A = last_weights_.A;
   std::int64_t W = last_weights_.W;
   Compute_Cost(last_weights_.mode, last_weights_.alpha, last_weights_.beta, A, W);

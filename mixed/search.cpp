@@ -89,7 +89,7 @@ class Run {
   // an outline it holds the penalty for what sticks out.
   double evaluate() {
     fp_.packing();
-    if (o_.mode == 'w' || o_.mode == 's') fp_.Compute_Wire_Length();
+    if (o_.mode == 'w' || o_.mode == 's') fp_.Update_Wire_Length();
     fp_.Compute_Cost(o_.mode, static_cast<double>(alpha_), static_cast<double>(beta_), A, W);
     return fp_.get_mixed_cost();
   }

@@ -31,6 +31,7 @@ struct Engine_Access {
   static Graph& h_red(Clo_Red_Graph& fp) { return fp.h_red_G; }
   static Graph& v_red(Clo_Red_Graph& fp) { return fp.v_red_G; }
   static void rotate(Clo_Red_Graph& fp, int label) { fp.rotate(label); }
+  static void interchange(Clo_Red_Graph& fp, int i, int j) { fp.interchange(i, j); }
   static bool sequence_swap(Clo_Red_Graph& fp, int a, int b, bool in_plus) { return fp.sequence_swap(a, b, in_plus); }
   static bool rebuild_edge(Clo_Red_Graph& fp, int most) { return Move_Policy::rebuild_edge(fp, most); }
   /// A critical chain of the kept orders, packed as they stand.

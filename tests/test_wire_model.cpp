@@ -1,0 +1,196 @@
+// The kept wire length against a full recomputation written here: planted
+// placements where the spans are known, and seeded random walks through
+// every kind of move, snapshot and restore, where the chip's extent changes
+// and moves the scaled pads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine_access.h"
+#include "fplan/wire_model.h"
+
+namespace {
+
+// Half-perimeter wire length of the placement, from the module corners, the
+// pin offsets (a turned module's pin (x, y) sits at (width - y, x)) and the
+// pads scaled from the parent outline to the chip.
+std::int64_t full_wire(const Modules& modules, const Modules_Info& info, const Nets& network, int chip_w,
+                       int chip_h) {
+  const std::size_t parent = modules.size() - 1;
+  std::int64_t total = 0;
+  for (const Net& net : network) {
+    if (net.empty()) continue;
+    std::vector<std::int64_t> xs, ys;
+    for (const Pin_Ref& r : net) {
+      const Module& m = modules[static_cast<std::size_t>(r.mod)];
+      const Pin& p = m.pins[static_cast<std::size_t>(r.pin)];
+      if (static_cast<std::size_t>(r.mod) == parent) {
+        xs.push_back(std::int64_t{p.x} * chip_w / m.width);
+        ys.push_back(std::int64_t{p.y} * chip_h / m.height);
+      } else {
+        const Module_Info& mi = info[static_cast<std::size_t>(r.mod)];
+        xs.push_back(mi.x + (m.rotated ? m.width - p.y : p.x));
+        ys.push_back(mi.y + (m.rotated ? p.x : p.y));
+      }
+    }
+    total += *std::max_element(xs.begin(), xs.end()) - *std::min_element(xs.begin(), xs.end()) +
+             *std::max_element(ys.begin(), ys.end()) - *std::min_element(ys.begin(), ys.end());
+  }
+  return total;
+}
+
+std::int64_t full_wire(const Clo_Red_Graph& fp) {
+  return full_wire(fp.get_modules(), fp.get_modules_info(), fp.get_network(), fp.getWidth(), fp.getHeight());
+}
+
+// Two modules with pins, four without, and a parent 10 x 10 (entry 6): net
+// 0 joins module 0's pin and a pad at (10, 0) on the outline, net 1 joins
+// the two modules.
+struct Planted {
+  Modules modules;
+  Modules_Info info;
+  Nets network;
+  Planted() : modules(7), info(7) {
+    for (int k = 0; k < 7; ++k) {
+      modules[k].width = 10;
+      modules[k].height = 10;
+    }
+    modules[0].width = 4;
+    modules[0].height = 2;
+    modules[0].pins = {Pin(1, 1), Pin(3, 0)};
+    modules[1].pins = {Pin(0, 5)};
+    modules[6].pins = {Pin(10, 0)};
+    network = {{{0, 0}, {6, 0}}, {{0, 1}, {1, 0}}};
+    info[1].x = 4;
+  }
+};
+
+}  // namespace
+
+TEST(WireModel, PlantedSpansFollowModulesAndPads) {
+  Planted d;
+  Wire_Model model;
+  // Chip 20 x 20: the pad sits at (20, 0); module 1's pin at (4, 5).
+  EXPECT_EQ(model.update(d.modules, d.info, d.network, 6, 20, 20), (20 - 1) + 1 + (4 - 3) + 5);
+  EXPECT_EQ(model.nets_recomputed(), 2u);
+  // Same placement: nothing to recompute.
+  EXPECT_EQ(model.update(d.modules, d.info, d.network, 6, 20, 20), 26);
+  EXPECT_EQ(model.nets_recomputed(), 0u);
+  // Only the chip shrinks to 10 x 10: the pad moves to (10, 0); only the
+  // net with the pad is recomputed.
+  EXPECT_EQ(model.update(d.modules, d.info, d.network, 6, 10, 10), (10 - 1) + 1 + 6);
+  EXPECT_EQ(model.nets_recomputed(), 1u);
+  // Module 1 moves up by 3: only its net.
+  d.info[1].y = 3;
+  EXPECT_EQ(model.update(d.modules, d.info, d.network, 6, 10, 10), 10 + 1 + 8);
+  EXPECT_EQ(model.nets_recomputed(), 1u);
+  // Module 0 turns (4 x 2 becomes 2 x 4): pin (1, 1) to (1, 1), pin (3, 0) to (2, 3).
+  d.modules[0].rotated = true;
+  std::swap(d.modules[0].width, d.modules[0].height);
+  EXPECT_EQ(model.update(d.modules, d.info, d.network, 6, 10, 10), (9 + 1) + (4 - 2) + (8 - 3));
+  EXPECT_EQ(model.nets_recomputed(), 2u);
+  EXPECT_EQ(model.update(d.modules, d.info, d.network, 6, 10, 10), full_wire(d.modules, d.info, d.network, 10, 10));
+}
+
+TEST(WireModel, ResetAndChangedDesignRecomputeEverything) {
+  Planted d;
+  Wire_Model model;
+  model.update(d.modules, d.info, d.network, 6, 20, 20);
+  model.reset();
+  EXPECT_EQ(model.update(d.modules, d.info, d.network, 6, 20, 20), 26);
+  EXPECT_EQ(model.nets_recomputed(), 2u);
+  // A net added, nothing moved: a different design.
+  d.network.push_back({{1, 0}, {6, 0}});
+  EXPECT_EQ(model.update(d.modules, d.info, d.network, 6, 20, 20), full_wire(d.modules, d.info, d.network, 20, 20));
+  EXPECT_EQ(model.nets_recomputed(), 3u);
+}
+
+namespace {
+
+struct Wire_Walk {
+  const char* name;
+  std::string path;
+  bool optional;
+  int moves;
+};
+
+void PrintTo(const Wire_Walk& w, std::ostream* os) { *os << w.name; }
+
+class WireWalk : public ::testing::TestWithParam<Wire_Walk> {};
+
+}  // namespace
+
+// Every step makes one move of a random kind (turn, interchange, sequence
+// swap, edge rebuild, a search move with its filtered tries and take-backs),
+// or restores a snapshot; after each, the kept wire must equal the full
+// recomputation here and the engine's own.
+TEST_P(WireWalk, KeptWireEqualsFullRecomputation) {
+  const Wire_Walk& w = GetParam();
+  if (w.optional && !std::filesystem::exists(w.path)) GTEST_SKIP() << w.path << " not present";
+  for (const unsigned seed : {3u, 71u}) {
+    SCOPED_TRACE(std::string(w.name) + " seed " + std::to_string(seed));
+    seed_all(seed);
+    std::mt19937 pick(seed);
+    Clo_Red_Graph fp;
+    fp.read(w.path);
+    fp.init_square();
+    const int N = fp.size();
+    std::int64_t A = 0, W = 0;
+    int chip_changes = 0;
+    int last_w = -1, last_h = -1;
+    const auto evaluate_and_check = [&](int step) {
+      fp.packing();
+      fp.Update_Wire_Length();
+      const std::int64_t kept = fp.getWire();
+      fp.Compute_Cost('w', 0.5, 0.5, A, W);
+      ASSERT_EQ(kept, full_wire(fp)) << "step " << step;
+      fp.Compute_Wire_Length();
+      ASSERT_EQ(kept, fp.getWire()) << "engine's full recomputation, step " << step;
+      if (fp.getWidth() != last_w || fp.getHeight() != last_h) ++chip_changes;
+      last_w = fp.getWidth();
+      last_h = fp.getHeight();
+    };
+    evaluate_and_check(-1);
+    Solution snap;
+    fp.get_solution(snap);
+    for (int i = 0; i < w.moves; ++i) {
+      const int a = 1 + static_cast<int>(pick() % static_cast<unsigned>(N));
+      int b = 1 + static_cast<int>(pick() % static_cast<unsigned>(N));
+      if (b == a) b = a % N + 1;
+      switch (pick() % 8) {
+        case 0: A::rotate(fp, a); break;
+        case 1: A::interchange(fp, a, b); break;
+        case 2: A::sequence_swap(fp, a, b, pick() % 2 == 0); break;
+        case 3: A::rebuild_edge(fp, 1 + static_cast<int>(pick() % 4)); break;
+        case 4: fp.permutate1(); break;
+        case 5: fp.permutate2(); break;
+        case 6: fp.permutate3(); break;
+        default:
+          if (pick() % 2 == 0)
+            fp.get_solution(snap);
+          else
+            fp.recover(snap);
+          break;
+      }
+      evaluate_and_check(i);
+      if (HasFatalFailure()) return;
+    }
+    // The walk did move the pads.
+    EXPECT_GT(chip_changes, w.moves / 20);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, WireWalk,
+                         ::testing::Values(Wire_Walk{"small", examples("small.yal"), false, 1500},
+                                           Wire_Walk{"gen30", examples("gen30.yal"), false, 2000},
+                                           Wire_Walk{"ami33", std::string(FPLAN_BENCHMARK_DIR) + "/mcnc/ami33.yal",
+                                                     true, 1500}),
+                         [](const ::testing::TestParamInfo<Wire_Walk>& info) {
+                           return std::string(info.param.name);
+                         });
