@@ -134,7 +134,7 @@ std::int64_t Wire_Model::update(const Modules& modules, const Modules_Info& info
     const Module_Key key{info[m].x, info[m].y, modules[m].width, modules[m].rotated};
     if (key == keys_[m] && !all) continue;
     keys_[m] = key;
-    base_x_[m] = std::int64_t{key.x} + (key.rotated ? key.width : 0);
+    base_x_[m] = static_cast<std::int64_t>(key.x) + (key.rotated ? key.width : 0);
     base_y_[m] = key.y;
     turn_[m] = key.rotated ? 1 : 0;
     changed_.push_back(static_cast<int>(m));
@@ -150,8 +150,8 @@ std::int64_t Wire_Model::update(const Modules& modules, const Modules_Info& info
     for (const auto& [slot, pin] : pads_) {
       // Pads keep their place on the outline, scaled to the current chip.
       const Pin& p = root.pins[static_cast<std::size_t>(pin)];
-      base_x_[static_cast<std::size_t>(slot)] = root.width > 0 ? std::int64_t{p.x} * width / root.width : 0;
-      base_y_[static_cast<std::size_t>(slot)] = root.height > 0 ? std::int64_t{p.y} * height / root.height : 0;
+      base_x_[static_cast<std::size_t>(slot)] = root.width > 0 ? static_cast<std::int64_t>(p.x) * width / root.width : 0;
+      base_y_[static_cast<std::size_t>(slot)] = root.height > 0 ? static_cast<std::int64_t>(p.y) * height / root.height : 0;
     }
   }
   // When many modules moved (a packing shifts whole rows), marking their
