@@ -10,15 +10,14 @@
 #include "app/outputs.h"
 #include "app/runner.h"
 #include "app/summary.h"
+#include "fplan/fplan.h"
 #include "plot/placement.h"
 
 namespace {
 
-// Exit statuses.
+// Exit statuses of fplan's own; input, engine and output failures end as
+// every program's do (Exit_Status).
 constexpr int kDone = 0;
-constexpr int kBadInput = 2;
-constexpr int kEngineFailure = 3;
-constexpr int kNotWritten = 4;
 constexpr int kOutlineMissed = 5;
 
 int fail(int status, const std::string& message) {
@@ -55,18 +54,18 @@ int fplan_main(int argc, char** argv) {
   try {
     load_design(o.input, fp, notes);
   } catch (const Input_Error& e) {
-    return fail(kBadInput, e.what());
+    return fail(EXIT_INPUT, e.what());
   }
   if (!o.quiet)
     for (const std::string& n : notes) std::cerr << "fplan: note: " << n << '\n';
   if (static_cast<long long>(o.effort) * fp.size() * 2 > INT_MAX)
-    return fail(kBadInput, "--effort " + std::to_string(o.effort) + " is too large for " + std::to_string(fp.size()) +
+    return fail(EXIT_INPUT, "--effort " + std::to_string(o.effort) + " is too large for " + std::to_string(fp.size()) +
                                " modules");
   double width = 0, height = 0;
   if (o.outlined()) {
     outline_size(o, fp.getTotalArea(), width, height);
     if (const std::string problem = outline_problem(fp, width, height); !problem.empty())
-      return fail(kBadInput, problem);
+      return fail(EXIT_INPUT, problem);
   }
 
   // With the summary on standard output the human lines go to standard error.
@@ -94,7 +93,7 @@ int fplan_main(int argc, char** argv) {
   const int signal_status = set.signal != 0 ? 128 + set.signal : 0;
   if (best < 0) {
     if (signal_status) return signal_status;
-    return fail(kEngineFailure, "no run finished");
+    return fail(EXIT_ENGINE, "no run finished");
   }
   const Outcome out{fp, o, width, height, set.results, best, set.signal};
   std::vector<std::pair<std::string, std::string>> files;
@@ -106,14 +105,14 @@ int fplan_main(int argc, char** argv) {
     if (!o.svg.empty()) files.emplace_back(o.svg, svg_text(out));
     if (!o.json.empty() && o.json != "-") files.emplace_back(o.json, json_text(out));
   } catch (const Plot_Error& e) {
-    return fail(kEngineFailure, std::string("the best placement does not match the design: ") + e.what());
+    return fail(EXIT_ENGINE, std::string("the best placement does not match the design: ") + e.what());
   }
   std::string failure;
-  if (!write_whole(files, failure)) return fail(kNotWritten, failure + "; no output written");
+  if (!write_whole(files, failure)) return fail(EXIT_OUTPUT, failure + "; no output written");
   if (o.json == "-") std::cout << json_text(out) << std::flush;
 
   if (signal_status) return signal_status;
-  if (!set.failures.empty()) return kEngineFailure;
+  if (!set.failures.empty()) return EXIT_ENGINE;
   if (o.outlined() && !set.results[static_cast<std::size_t>(best)].fits) {
     char size[96];
     std::snprintf(size, sizeof size, "%.6g x %.6g", width, height);
