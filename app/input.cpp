@@ -46,14 +46,17 @@ std::string design_name(const std::string& path) {
   return base;
 }
 
+// BASE of a Bookshelf design BASE.blocks, or "" for a module file.
+std::string bookshelf_base(const std::string& input) {
+  if (input.ends_with(".blocks")) return input.substr(0, input.size() - 7);
+  if (!is_file(input) && is_file(input + ".blocks")) return input;
+  return "";
+}
+
 }  // namespace
 
 void load_design(const std::string& input, Clo_Red_Graph& fp, std::vector<std::string>& notes) {
-  std::string base;
-  if (input.ends_with(".blocks"))
-    base = input.substr(0, input.size() - 7);
-  else if (!is_file(input) && is_file(input + ".blocks"))
-    base = input;
+  const std::string base = bookshelf_base(input);
   if (base.empty()) {
     if (!is_file(input)) throw Input_Error(input + ": no such module file, nor a Bookshelf design " + input + ".blocks");
     std::ifstream in(input, std::ios::binary);
@@ -72,4 +75,17 @@ void load_design(const std::string& input, Clo_Red_Graph& fp, std::vector<std::s
     read_module_text(fp, in, blocks, notes);
   }
   if (fp.size() < 1) throw Input_Error(input + ": the design has no module to place");
+}
+
+std::set<std::string> design_pads(const std::string& input) {
+  std::set<std::string> pads;
+  const std::string base = bookshelf_base(input);
+  if (base.empty()) return pads;
+  try {
+    for (const Bookshelf_Terminal& t : read_bookshelf(base + ".blocks", base + ".nets", base + ".pl").terminals)
+      pads.insert(t.name);
+  } catch (const Convert_Error& e) {
+    throw Input_Error(e.what());
+  }
+  return pads;
 }

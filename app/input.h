@@ -2,6 +2,7 @@
 // converted to one in memory.
 #pragma once
 
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,3 +19,7 @@ struct Input_Error : std::runtime_error {
 /// module file `input`. Notes about renamed or dropped items and reader
 /// warnings go to `notes`.
 void load_design(const std::string& input, Clo_Red_Graph& fp, std::vector<std::string>& notes);
+
+/// The terminal names of the Bookshelf design `input` names (as load_design
+/// finds it); none for a module file.
+std::set<std::string> design_pads(const std::string& input);

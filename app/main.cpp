@@ -4,11 +4,13 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 #include "app/input.h"
 #include "app/options.h"
 #include "app/outputs.h"
 #include "app/runner.h"
+#include "app/start_placement.h"
 #include "app/summary.h"
 #include "fplan/fplan.h"
 #include "plot/placement.h"
@@ -68,6 +70,23 @@ int fplan_main(int argc, char** argv) {
       return fail(EXIT_INPUT, problem);
   }
 
+  // The start placement is set here, once: every run's process inherits it.
+  std::optional<Run_Result> start;
+  if (!o.start.empty()) {
+    int overlaps = 0;
+    try {
+      overlaps = set_start(fp, read_start_file(o.start, fp, design_pads(o.input)));
+    } catch (const Input_Error& e) {
+      return fail(EXIT_INPUT, e.what());
+    }
+    if (overlaps > 0 && !o.quiet) std::cerr << "fplan: " << o.start << ": start placement overlaps; legalised\n";
+    fp.packing();
+    fp.Compute_Wire_Length();
+    start.emplace();
+    take_placement(fp, *start);
+    start->fits = !o.outlined() || (fp.getWidth() <= width && fp.getHeight() <= height);
+  }
+
   // With the summary on standard output the human lines go to standard error.
   std::ostream& human = o.json == "-" ? std::cerr : std::cout;
   if (!o.quiet) {
@@ -82,6 +101,7 @@ int fplan_main(int argc, char** argv) {
       human << head;
     }
     human << std::endl;
+    if (start) human << start_line(*start, o.outlined()) << std::endl;
   }
   const Run_Set set = run_all(fp, o, width, height, [&](const Run_Result& r) {
     if (!o.quiet) human << run_line(r, o.outlined()) << std::endl;
@@ -95,7 +115,7 @@ int fplan_main(int argc, char** argv) {
     if (signal_status) return signal_status;
     return fail(EXIT_ENGINE, "no run finished");
   }
-  const Outcome out{fp, o, width, height, set.results, best, set.signal};
+  const Outcome out{fp, o, width, height, set.results, best, set.signal, start ? &*start : nullptr};
   std::vector<std::pair<std::string, std::string>> files;
   try {
     if (!o.out_base.empty()) {

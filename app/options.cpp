@@ -9,6 +9,8 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "mixed/search.h"
+
 const char* const kFplanVersion = "fplan 1.0";
 
 namespace {
@@ -57,7 +59,7 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
                "fplan"};
   app.set_version_flag("-V,--version", kFplanVersion);
   app.get_formatter()->column_width(30);
-  std::string mode, alpha, beta, seed, time_limit, effort, runs, jobs, outline, aspect, whitespace;
+  std::string mode, alpha, beta, seed, time_limit, effort, runs, jobs, outline, aspect, whitespace, start_temp;
   app.add_option("INPUT", o.input, "module file, or Bookshelf design BASE / BASE.blocks")->required();
   app.add_option("-m,--mode", mode, "cost: area, wire (weighted area and wire) or scaled (both against their first values); default area")
       ->type_name("MODE");
@@ -77,6 +79,12 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
   app.add_option("--whitespace", whitespace,
                  "fixed outline with P percent more area than the modules (default 10 when --aspect is given)")
       ->type_name("P");
+  app.add_option("--start", o.start, "start from the placement in FILE (Bookshelf .pl naming every module)")
+      ->type_name("FILE");
+  app.add_option("--start-temp", start_temp,
+                 "with --start: acceptance of an average uphill move when annealing begins, above 0.3 and below 1 "
+                 "(default 0.5)")
+      ->type_name("A");
   app.add_option("-o,--out", o.out_base, "write the best placement to BASE.pl and BASE.rect")->type_name("BASE");
   app.add_option("--svg", o.svg, "draw the best placement as SVG into FILE")->type_name("FILE");
   app.add_option("--json", o.json, "write the summary as JSON into FILE (- for standard output)")->type_name("FILE");
@@ -130,6 +138,14 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
     if (!aspect.empty()) o.aspect = number("--aspect", aspect, 0, false, kMaxAspect, "greater than 0 and at most 1000");
     if (!whitespace.empty())
       o.whitespace = number("--whitespace", whitespace, 0, true, kMaxWhitespace, "of percent from 0 to 10000");
+    if (!start_temp.empty()) {
+      if (o.start.empty()) throw Bad_Option("--start-temp needs --start");
+      // Below the temperature where every search ends there is nothing to anneal.
+      const double end = static_cast<double>(Search_Options{}.term_temp);
+      const double v = number("--start-temp", start_temp, end, false, 1, "above 0.3 and below 1");
+      if (v == 1) throw Bad_Option("--start-temp needs a number above 0.3 and below 1, got '" + start_temp + "'");
+      o.start_temp = static_cast<float>(v);
+    }
     if (o.outline_width && (o.aspect || o.whitespace))
       throw Bad_Option("--outline cannot be combined with --aspect or --whitespace");
   } catch (const Bad_Option& e) {

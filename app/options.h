@@ -5,6 +5,11 @@
 #include <optional>
 #include <string>
 
+/// Annealing from a given placement begins this cold, so that it improves
+/// the placement rather than scrambles it (a search from scratch begins at
+/// 0.9 and ends at 0.3).
+constexpr float kDefaultStartTemp = 0.5f;
+
 struct Fplan_Options {
   std::string input;        // a module file or a Bookshelf design BASE / BASE.blocks
   char mode = 'a';          // the search's cost mode: 'a' area, 'w' wire, 's' scaled
@@ -20,6 +25,10 @@ struct Fplan_Options {
   // Fixed outline: given as W,H, or from the aspect and whitespace.
   std::optional<double> outline_width, outline_height;
   std::optional<double> aspect, whitespace;
+  // A placement (.pl) the search starts from, annealing from start_temp:
+  // the acceptance of an average uphill move when annealing begins.
+  std::string start;
+  float start_temp = kDefaultStartTemp;
   std::string out_base;     // BASE.pl and BASE.rect
   std::string svg;
   std::string json;         // "-": standard output

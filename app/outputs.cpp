@@ -99,6 +99,13 @@ std::string json_text(const Outcome& out) {
             {"runs", runs},
             {"fit_share", out.runs.empty() ? 0.0 : static_cast<double>(fit) / static_cast<double>(out.runs.size())},
             {"interrupted", out.signal != 0}};
+  if (out.start) {
+    j["options"]["start"] = o.start;
+    j["options"]["start_temp"] = o.start_temp;
+    const Run_Result& s = *out.start;
+    j["start"] = {{"area", s.area},  {"width", s.width}, {"height", s.height}, {"dead_space", s.dead_space},
+                  {"wire", s.wire},  {"fits_outline", s.fits}};
+  }
   if (out.best >= 0) {
     const Run_Result& b = best_of(out);
     j["best"] = {{"run", b.run + 1}, {"seed", b.seed}, {"area", b.area}, {"dead_space", b.dead_space},

@@ -19,6 +19,7 @@ struct Outcome {
   const std::vector<Run_Result>& runs;
   int best = -1;  // index into runs
   int signal = 0;
+  const Run_Result* start = nullptr;  // the start placement as packed, when given
 };
 
 /// The best placement as a GSRC Bookshelf placement: "UCLA pl 1.0", then

@@ -62,8 +62,9 @@ bool write_all(int fd, const std::string& text) {
   try {
     std::srand(r.seed);
     graph::Graph::seed_random(r.seed);
-    fp.init_square();
+    if (o.start.empty()) fp.init_square();  // else fp holds the start placement
     Search_Options so;
+    if (!o.start.empty()) so.init_temp = o.start_temp;
     so.mode = o.mode;
     so.sample_alpha = so.alpha = o.alpha;
     so.sample_beta = so.beta = o.beta;

@@ -47,6 +47,17 @@ std::string run_line(const Run_Result& r, bool outlined) {
   return s;
 }
 
+std::string start_line(const Run_Result& start, bool outlined) {
+  char line[256];
+  const int n = std::snprintf(line, sizeof line, "start  area %lld  %lld x %lld  dead %.2f%%  wire %lld",
+                              static_cast<long long>(start.area), static_cast<long long>(start.width),
+                              static_cast<long long>(start.height), start.dead_space,
+                              static_cast<long long>(start.wire));
+  std::string s(line, static_cast<std::size_t>(n));
+  if (outlined) s += start.fits ? "  fits yes" : "  fits no";
+  return s;
+}
+
 double median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());

@@ -16,6 +16,9 @@ int best_run(const std::vector<Run_Result>& runs, const Fplan_Options& o);
 /// One line about a run (no line end). `outlined`: show whether it fits.
 std::string run_line(const Run_Result& r, bool outlined);
 
+/// The line about the start placement as packed (no line end).
+std::string start_line(const Run_Result& start, bool outlined);
+
 /// The min / median / max lines and the best run's line, each ending in a
 /// line end.
 std::string summary_lines(const std::vector<Run_Result>& runs, int best, bool outlined);

@@ -82,6 +82,26 @@ void Clo_Red_Graph::init_square() {
   build_from_relation(relation);
 }
 
+void Clo_Red_Graph::set_placement(const Module_Orders& orders, const std::vector<char>& turned) {
+  const int N = static_cast<int>(modules.size()) - 1;
+  for (int k = 1; k <= N; ++k) {
+    int width = 0, height = 0;  // rotate_module reports them; unused here
+    if (modules[static_cast<std::size_t>(k - 1)].rotated != (turned[static_cast<std::size_t>(k - 1)] != 0))
+      rotate_module(k, width, height);
+  }
+  std::vector<Edge_Type> relation;
+  relation.reserve(static_cast<std::size_t>(N) * static_cast<std::size_t>(std::max(N - 1, 0)) / 2);
+  for (int a = 1; a <= N; ++a)
+    for (int b = a + 1; b <= N; ++b) relation.push_back(orders.relation(a, b));
+  if (N < 2) {  // as init_square: one module needs no orders
+    init();
+    return;
+  }
+  build_from_relation(relation);
+  orders_ = orders;
+  sync_ = Sync::in_step;
+}
+
 void Clo_Red_Graph::Compute_Wire_Length() {
   if (weighed_ == Weighed::wire || weighed_ == Weighed::packing_and_wire) {
     weighed_ = weighed_ == Weighed::wire ? Weighed::nothing : Weighed::packing;

@@ -68,6 +68,23 @@ bool Module_Orders::derive(const Hv_Matrix& matrix, int N) {
   return true;
 }
 
+bool Module_Orders::assign(const std::vector<int>& first, const std::vector<int>& second) {
+  const std::size_t n = first.size() + 1;
+  if (second.size() != first.size()) return false;
+  std::vector<int> minus(n, -1), plus(n, -1);
+  for (const auto& [order, place] : {std::pair{&first, &minus}, std::pair{&second, &plus}})
+    for (std::size_t p = 0; p < order->size(); ++p) {
+      const int label = (*order)[p];
+      if (label < 1 || at(label) >= n || (*place)[at(label)] >= 0) return false;
+      (*place)[at(label)] = static_cast<int>(p);
+    }
+  minus[0] = plus[0] = 0;
+  minus_place_ = std::move(minus);
+  plus_place_ = std::move(plus);
+  by_first_ = first;
+  return true;
+}
+
 Edge_Type Module_Orders::relation(int a, int b) const {
   const bool first = minus_place_[at(a)] < minus_place_[at(b)];
   const bool second = plus_place_[at(a)] < plus_place_[at(b)];

@@ -32,6 +32,10 @@ class Module_Orders {
   /// N) in `matrix`. False when the relations do not read as two orders;
   /// the places are then meaningless.
   bool derive(const Hv_Matrix& matrix, int N);
+  /// Takes the orders as given: the labels 1..N in the first and in the
+  /// second order. False, and nothing changed, unless both list every label
+  /// once.
+  bool assign(const std::vector<int>& first, const std::vector<int>& second);
 
   int size() const { return minus_place_.empty() ? 0 : static_cast<int>(minus_place_.size()) - 1; }
   /// Places by label (index 0 unused) in the first and the second order.

@@ -233,11 +233,16 @@ Search_Result SA_Floorplanning(Clo_Red_Graph& fp, const Search_Options& o) {
     const double moves = rate * planned_end / kBudgetSteps;
     N = static_cast<int>(std::clamp(moves / 2, 1.0, static_cast<double>(INT_MAX / 4)));
   };
-  // ln(Actual_T) at processor time `now`.
+  // ln(Actual_T) at processor time `now`. A search that starts at or below
+  // kHighTemperature (from a given placement) has no warm share: it cools
+  // from ln(P) to ln(Term_T) over all its time.
+  const bool warm_start = ln_P > ln_high;
+  const double cold_from = warm_start ? ln_high : ln_P;
+  const double cold_share = warm_start ? kWarmShare : 0.0;
   const auto clock_ln_actual = [&](double now) {
     const double share = std::clamp((now - anneal_start) / std::max(planned_end - anneal_start, 1e-9), 0.0, 1.0);
-    if (share < kWarmShare) return ln_P + (ln_high - ln_P) * share / kWarmShare;
-    return ln_high + (ln_term - ln_high) * (share - kWarmShare) / (1 - kWarmShare);
+    if (share < cold_share) return ln_P + (ln_high - ln_P) * share / kWarmShare;
+    return cold_from + (ln_term - cold_from) * (share - cold_share) / (1 - cold_share);
   };
 
   Solution Best;

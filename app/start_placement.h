@@ -1,0 +1,34 @@
+// A placement to start the search from: a Bookshelf placement file naming
+// every module with its lower-left corner and orientation, read against the
+// design, and set as the engine's first state.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fplan/clo_red.h"
+
+/// Corners and turns by module index (the order of the design).
+struct Start_Placement {
+  std::vector<std::int64_t> x;
+  std::vector<std::int64_t> y;
+  std::vector<char> turned;  // E, W, FE, FW: a quarter turn
+};
+
+/// Reads "name x y [: ORIENT]" lines (an optional "UCLA pl 1.0" banner
+/// first, "#" starts a comment) naming each module of fp once; names in
+/// `pads` (the design's terminals) are passed over. Throws Input_Error,
+/// "FILE:LINE: problem" or "FILE: problem", on a malformed line, a name that
+/// is neither, a module named twice or one not named.
+Start_Placement read_start(std::istream& in, const std::string& file, const FloorPlan& fp,
+                           const std::set<std::string>& pads);
+/// read_start on the file `path`.
+Start_Placement read_start_file(const std::string& path, const FloorPlan& fp, const std::set<std::string>& pads);
+
+/// Sets fp's placement to the module orders of `start` (each module at the
+/// size its turn gives it) and returns the number of overlapping module
+/// pairs, which packing separates.
+int set_start(Clo_Red_Graph& fp, const Start_Placement& start);
