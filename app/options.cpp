@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <stdexcept>
 
@@ -81,10 +82,12 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
       ->type_name("P");
   app.add_option("--start", o.start, "start from the placement in FILE (Bookshelf .pl naming every module)")
       ->type_name("FILE");
-  app.add_option("--start-temp", start_temp,
-                 "with --start: acceptance of an average uphill move when annealing begins, above 0.3 and below 1 "
-                 "(default 0.5)")
-      ->type_name("A");
+  char start_temp_help[160];
+  std::snprintf(start_temp_help, sizeof start_temp_help,
+                "with --start: acceptance of an average uphill move when annealing begins, above 0.3 and below 1 "
+                "(default %g)",
+                static_cast<double>(kDefaultStartTemp));
+  app.add_option("--start-temp", start_temp, start_temp_help)->type_name("A");
   app.add_option("-o,--out", o.out_base, "write the best placement to BASE.pl and BASE.rect")->type_name("BASE");
   app.add_option("--svg", o.svg, "draw the best placement as SVG into FILE")->type_name("FILE");
   app.add_option("--json", o.json, "write the summary as JSON into FILE (- for standard output)")->type_name("FILE");

@@ -8,7 +8,7 @@
 /// Annealing from a given placement begins this cold, so that it improves
 /// the placement rather than scrambles it (a search from scratch begins at
 /// 0.9 and ends at 0.3).
-constexpr float kDefaultStartTemp = 0.5f;
+constexpr float kDefaultStartTemp = 0.4f;
 
 struct Fplan_Options {
   std::string input;        // a module file or a Bookshelf design BASE / BASE.blocks

@@ -1,0 +1,301 @@
+// fplan --start: the placement reader on a table of accepted and malformed
+// texts, and whole runs from a placement: a run's own result read back packs
+// no larger and is never worsened, overlapping starts are legalised, and bad
+// start files are refused. Outputs are checked by a small legality checker of
+// this file's own.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/input.h"
+#include "app/start_placement.h"
+#include "convert/bookshelf.h"
+#include "test_files.h"
+#include "work_dir.h"
+
+namespace fs = std::filesystem;
+using test_files::slurp;
+
+namespace {
+
+// ---- the reader ----
+
+// Modules a (40 x 20), b (30 x 30) and c (10 x 50).
+FloorPlan tiny() {
+  FloorPlan fp;
+  testing::internal::CaptureStdout();
+  fp.read(test_files::examples("tiny.yal"));
+  testing::internal::GetCapturedStdout();
+  return fp;
+}
+
+Start_Placement read_text(const std::string& text, const std::set<std::string>& pads = {}) {
+  std::istringstream in(text);
+  return read_start(in, "f.pl", tiny(), pads);
+}
+
+TEST(StartReader, ReadsCornersAndTurnsByModule) {
+  const Start_Placement s =
+      read_text("UCLA pl 1.0\n# from somewhere\n\nc 0 20\t: N\r\nb -5 7.6 : W # turned\na 3 4 :  FS\n");
+  EXPECT_EQ(s.x, (std::vector<std::int64_t>{3, -5, 0}));
+  EXPECT_EQ(s.y, (std::vector<std::int64_t>{4, 8, 20}));
+  EXPECT_EQ(s.turned, (std::vector<char>{0, 1, 0}));
+}
+
+TEST(StartReader, QuarterTurnsAreTheEastAndWestOrientations) {
+  const std::map<std::string, char> turn = {{"N", 0},  {"S", 0},  {"FN", 0}, {"FS", 0},
+                                            {"E", 1},  {"W", 1},  {"FE", 1}, {"FW", 1}};
+  for (const auto& [o, t] : turn)
+    EXPECT_EQ(read_text("a 0 0 : " + o + "\nb 0 0\nc 0 0\n").turned[0], t) << o;
+}
+
+TEST(StartReader, PassesOverTheDesignsPadsAndTheBlocksBanner) {
+  const Start_Placement s = read_text("UCSC blocks 1.0\na 1 2\np1 0 0\nb 3 4\np2 9 9 : N\nc 5 6\n", {"p1", "p2"});
+  EXPECT_EQ(s.x, (std::vector<std::int64_t>{1, 3, 5}));
+}
+
+struct Bad_Text {
+  const char* name;
+  std::string text;
+  std::string says;  // the whole message, or its start
+};
+void PrintTo(const Bad_Text& c, std::ostream* os) { *os << c.name; }
+
+class StartReaderRefuses : public ::testing::TestWithParam<Bad_Text> {};
+
+TEST_P(StartReaderRefuses, WithOneLineNamingFileLineAndBlock) {
+  const Bad_Text& c = GetParam();
+  try {
+    read_text(c.text, {"p1"});
+    ADD_FAILURE() << "accepted";
+  } catch (const Input_Error& e) {
+    const std::string what = e.what();
+    EXPECT_TRUE(what.starts_with(c.says)) << what;
+    EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+  }
+}
+
+const std::string kRest = "b 0 0\nc 0 0\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartReaderRefuses,
+    ::testing::Values(Bad_Text{"unknown_block", "a 0 0\n" + kRest + "d 1 1\n", "f.pl:4: unknown block 'd'"},
+                      Bad_Text{"missing_block", "a 0 0\nb 0 0\n", "f.pl: block 'c' is not placed"},
+                      Bad_Text{"placed_twice", "a 0 0\na 1 1\n" + kRest, "f.pl:2: block 'a' placed again"},
+                      Bad_Text{"too_few_fields", "a 0 : N\n" + kRest, "f.pl:1: expected 'NAME X Y"},
+                      Bad_Text{"no_colon", "a 0 0 N\n" + kRest, "f.pl:1: expected 'NAME X Y"},
+                      Bad_Text{"trailing_text", "a 0 0 : N /FIXED\n" + kRest, "f.pl:1: expected 'NAME X Y"},
+                      Bad_Text{"coordinate_word", "a x 0\n" + kRest, "f.pl:1: bad coordinates"},
+                      Bad_Text{"coordinate_huge", "a 1e12 0\n" + kRest, "f.pl:1: bad coordinates"},
+                      Bad_Text{"coordinate_nan", "a 0 nan\n" + kRest, "f.pl:1: bad coordinates"},
+                      Bad_Text{"orientation", "a 0 0 : Q\n" + kRest, "f.pl:1: unknown orientation 'Q'"},
+                      Bad_Text{"banner_later", "a 0 0\nUCLA pl 1.0\n" + kRest, "f.pl:2: bad coordinates"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- whole runs ----
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string q(const std::string& s) {
+  std::string r = "'";
+  for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return r + "'";
+}
+
+Outcome fplan(const fs::path& dir, const std::string& args) {
+  const std::string full = "cd " + q(dir.string()) + " && " + q(FPLAN_EXE) + " " + args + " >run.out 2>run.err </dev/null";
+  const int raw = std::system(full.c_str());
+  Outcome r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = slurp(dir / "run.out");
+  r.err = slurp(dir / "run.err");
+  fs::remove(dir / "run.out");
+  fs::remove(dir / "run.err");
+  return r;
+}
+
+// The design as fplan reads it.
+FloorPlan design(const std::string& input) {
+  FloorPlan fp;
+  testing::internal::CaptureStdout();
+  if (fs::exists(input + ".blocks")) {
+    std::vector<std::string> notes;
+    std::istringstream in(to_module_file(read_bookshelf(input + ".blocks", input + ".nets", input + ".pl"),
+                                         fs::path(input).filename().string(), "", notes));
+    fp.read(in, input);
+  } else {
+    fp.read(input);
+  }
+  testing::internal::GetCapturedStdout();
+  return fp;
+}
+
+// BASE.pl names every module once at its size (turned for W), no two
+// overlap, and the area BASE.rect states is their bounding box's.
+::testing::AssertionResult legal(const FloorPlan& fp, const fs::path& base) {
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>> size;
+  for (int k = 0; k < fp.size(); ++k) {
+    const Module& m = fp.get_modules()[static_cast<std::size_t>(k)];
+    size[m.name] = {m.width, m.height};
+  }
+  struct Box {
+    std::int64_t x, y, rx, ry;
+  };
+  std::vector<Box> boxes;
+  std::set<std::string> named;
+  std::istringstream pl(slurp(base.string() + ".pl"));
+  std::string line;
+  while (std::getline(pl, line)) {
+    if (line.empty() || line[0] == '#' || line.starts_with("UCLA")) continue;
+    std::istringstream ls(line);
+    std::string name, colon, o;
+    std::int64_t x = 0, y = 0;
+    if (!(ls >> name >> x >> y >> colon >> o)) return ::testing::AssertionFailure() << "bad line " << line;
+    if (!size.count(name) || !named.insert(name).second)
+      return ::testing::AssertionFailure() << name << " unknown or placed twice";
+    const auto [w, h] = size[name];
+    boxes.push_back(o == "W" ? Box{x, y, x + h, y + w} : Box{x, y, x + w, y + h});
+  }
+  if (named.size() != size.size()) return ::testing::AssertionFailure() << named.size() << " of " << size.size() << " placed";
+  std::int64_t width = 0, height = 0;
+  for (std::size_t a = 0; a < boxes.size(); ++a) {
+    if (boxes[a].x < 0 || boxes[a].y < 0) return ::testing::AssertionFailure() << "a module below or left of 0";
+    width = std::max(width, boxes[a].rx);
+    height = std::max(height, boxes[a].ry);
+    for (std::size_t b = a + 1; b < boxes.size(); ++b)
+      if (boxes[a].x < boxes[b].rx && boxes[b].x < boxes[a].rx && boxes[a].y < boxes[b].ry && boxes[b].y < boxes[a].ry)
+        return ::testing::AssertionFailure() << "modules overlap";
+  }
+  std::istringstream rect(slurp(base.string() + ".rect"));
+  double time = 0;
+  std::int64_t area = 0;
+  if (!(rect >> time >> area) || area != width * height)
+    return ::testing::AssertionFailure() << "area " << area << ", bounding box " << width * height;
+  return ::testing::AssertionSuccess();
+}
+
+nlohmann::json summary(const fs::path& p) { return nlohmann::json::parse(slurp(p)); }
+
+struct Round_Trip {
+  const char* name;
+  std::string input;
+  std::string present;  // a file that must exist
+  std::string again;    // run length of the run from the start
+};
+void PrintTo(const Round_Trip& c, std::ostream* os) { *os << c.name; }
+
+class StartRoundTrip : public ::testing::TestWithParam<Round_Trip> {};
+
+// A run's own .pl, read back, packs to no more than its area, and the run
+// from it ends no larger than it starts.
+TEST_P(StartRoundTrip, PacksNoLargerAndIsNeverWorsened) {
+  const Round_Trip& c = GetParam();
+  if (!fs::exists(c.present)) GTEST_SKIP() << c.present << " not present";
+  Work_Dir dir;
+  const Outcome first = fplan(dir.path(), "-q -s 3 -t 0.3 -o first --json first.json " + q(c.input));
+  ASSERT_EQ(first.status, 0) << first.err;
+  const Outcome again =
+      fplan(dir.path(), "-s 5 -n 2 " + c.again + " --start first.pl -o again --json again.json " + q(c.input));
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err.find("overlaps"), std::string::npos) << again.err;
+  const nlohmann::json j = summary(dir / "again.json");
+  const auto start_area = j["start"]["area"].get<std::int64_t>();
+  EXPECT_LE(start_area, summary(dir / "first.json")["best"]["area"].get<std::int64_t>());
+  EXPECT_NE(again.out.find("start  area " + std::to_string(start_area) + " "), std::string::npos) << again.out;
+  for (const auto& run : j["runs"]) EXPECT_LE(run["area"].get<std::int64_t>(), start_area) << run.dump();
+  EXPECT_TRUE(legal(design(c.input), dir / "again"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Designs, StartRoundTrip,
+    ::testing::Values(
+        Round_Trip{"gen30_budget", test_files::examples("gen30.yal"), test_files::examples("gen30.yal"), "-t 0.3"},
+        Round_Trip{"gen30_effort", test_files::examples("gen30.yal"), test_files::examples("gen30.yal"), "--effort 2"},
+        Round_Trip{"n10_bookshelf", test_files::benchmark("gsrc/n10"), test_files::benchmark("gsrc/n10.blocks"),
+                   "-t 0.2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StartRuns, OverlappingStartIsLegalisedAndSaidSo) {
+  Work_Dir dir;
+  const std::string input = test_files::examples("gen30.yal");
+  const FloorPlan fp = design(input);
+  std::string text = "UCLA pl 1.0\n";
+  for (int k = 0; k < fp.size(); ++k) text += fp.get_modules()[static_cast<std::size_t>(k)].name + " 0 0 : N\n";
+  test_files::write_file(dir / "heap.pl", text);
+  const Outcome r = fplan(dir.path(), "-s 1 -t 0.2 --start heap.pl -o out " + q(input));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "fplan: heap.pl: start placement overlaps; legalised\n");
+  EXPECT_TRUE(legal(fp, dir / "out"));
+}
+
+// The design's own Bookshelf placement, pads and all, is a start too.
+TEST(StartRuns, ABookshelfDesignsOwnPlacementIsTaken) {
+  const std::string input = test_files::benchmark("gsrc/n10");
+  if (!fs::exists(input + ".pl")) GTEST_SKIP() << "n10 not present";
+  Work_Dir dir;
+  const Outcome r = fplan(dir.path(), "-q -s 1 -t 0.2 --start " + q(input + ".pl") + " -o out " + q(input));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(legal(design(input), dir / "out"));
+}
+
+TEST(StartRuns, HelpListsTheOptions) {
+  Work_Dir dir;
+  const Outcome help = fplan(dir.path(), "--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* opt : {"--start FILE", "--start-temp A"}) EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
+}
+
+struct Refused {
+  const char* name;
+  std::string start;  // text of start.pl; "" for no such file
+  std::string args;
+  std::string says;
+};
+void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
+
+class StartRefused : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(StartRefused, Status2OneLineAndNoOutputs) {
+  const Refused& c = GetParam();
+  Work_Dir dir;
+  if (!c.start.empty()) test_files::write_file(dir / "start.pl", c.start);
+  const Outcome r =
+      fplan(dir.path(), "-s 1 --effort 1 -o out --json s.json " + c.args + " " + q(test_files::examples("tiny.yal")));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "fplan: " + c.says + "\n");
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename(), "start.pl") << "left behind: " << e.path();
+}
+
+const std::string kTiny = "a 0 0\nb 40 0\nc 70 0\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartRefused,
+    ::testing::Values(
+        Refused{"unknown_block", kTiny + "x 0 0\n", "--start start.pl", "start.pl:4: unknown block 'x'"},
+        Refused{"missing_block", "a 0 0\nc 70 0\n", "--start start.pl", "start.pl: block 'b' is not placed"},
+        Refused{"bad_line", "a 0 0\nb 40\nc 70 0\n", "--start start.pl",
+                "start.pl:2: expected 'NAME X Y [: ORIENTATION]', found 'b 40'"},
+        Refused{"unreadable_file", "", "--start start.pl", "start.pl: cannot be opened"},
+        Refused{"temp_at_the_end", kTiny, "--start start.pl --start-temp 0.3",
+                "--start-temp needs a number above 0.3 and below 1, got '0.3'"},
+        Refused{"temp_one", kTiny, "--start start.pl --start-temp 1",
+                "--start-temp needs a number above 0.3 and below 1, got '1'"},
+        Refused{"temp_without_start", "", "--start-temp 0.5", "--start-temp needs --start"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
