@@ -89,14 +89,14 @@ void Clo_Red_Graph::set_placement(const Module_Orders& orders, const std::vector
     if (modules[static_cast<std::size_t>(k - 1)].rotated != (turned[static_cast<std::size_t>(k - 1)] != 0))
       rotate_module(k, width, height);
   }
-  std::vector<Edge_Type> relation;
-  relation.reserve(static_cast<std::size_t>(N) * static_cast<std::size_t>(std::max(N - 1, 0)) / 2);
-  for (int a = 1; a <= N; ++a)
-    for (int b = a + 1; b <= N; ++b) relation.push_back(orders.relation(a, b));
   if (N < 2) {  // as init_square: one module needs no orders
     init();
     return;
   }
+  std::vector<Edge_Type> relation;
+  relation.reserve(static_cast<std::size_t>(N) * static_cast<std::size_t>(N - 1) / 2);
+  for (int a = 1; a <= N; ++a)
+    for (int b = a + 1; b <= N; ++b) relation.push_back(orders.relation(a, b));
   build_from_relation(relation);
   orders_ = orders;
   sync_ = Sync::in_step;

@@ -236,9 +236,9 @@ Search_Result SA_Floorplanning(Clo_Red_Graph& fp, const Search_Options& o) {
   // ln(Actual_T) at processor time `now`. A search that starts at or below
   // kHighTemperature (from a given placement) has no warm share: it cools
   // from ln(P) to ln(Term_T) over all its time.
-  const bool warm_start = ln_P > ln_high;
-  const double cold_from = warm_start ? ln_high : ln_P;
-  const double cold_share = warm_start ? kWarmShare : 0.0;
+  const bool warm = ln_P > ln_high;
+  const double cold_from = warm ? ln_high : ln_P;
+  const double cold_share = warm ? kWarmShare : 0.0;
   const auto clock_ln_actual = [&](double now) {
     const double share = std::clamp((now - anneal_start) / std::max(planned_end - anneal_start, 1e-9), 0.0, 1.0);
     if (share < cold_share) return ln_P + (ln_high - ln_P) * share / kWarmShare;
