@@ -193,14 +193,15 @@ struct Round_Trip {
   const char* name;
   std::string input;
   std::string present;  // a file that must exist
-  std::string again;    // run length of the run from the start
+  std::string again;    // run length (and mode) of the runs from the start
 };
 void PrintTo(const Round_Trip& c, std::ostream* os) { *os << c.name; }
 
 class StartRoundTrip : public ::testing::TestWithParam<Round_Trip> {};
 
-// A run's own .pl, read back, packs to no more than its area, and the run
-// from it ends no larger than it starts.
+// A run's own .pl, read back, packs to no more than its area, and no run
+// from it ends costing more than it starts (area, or in mode wire
+// 0.45 area + 0.55 wire).
 TEST_P(StartRoundTrip, PacksNoLargerAndIsNeverWorsened) {
   const Round_Trip& c = GetParam();
   if (!fs::exists(c.present)) GTEST_SKIP() << c.present << " not present";
@@ -215,7 +216,12 @@ TEST_P(StartRoundTrip, PacksNoLargerAndIsNeverWorsened) {
   const auto start_area = j["start"]["area"].get<std::int64_t>();
   EXPECT_LE(start_area, summary(dir / "first.json")["best"]["area"].get<std::int64_t>());
   EXPECT_NE(again.out.find("start  area " + std::to_string(start_area) + " "), std::string::npos) << again.out;
-  for (const auto& run : j["runs"]) EXPECT_LE(run["area"].get<std::int64_t>(), start_area) << run.dump();
+  const bool wire_mode = j["mode"] == "wire";
+  const auto cost = [&](const nlohmann::json& r) {
+    const auto area = static_cast<double>(r["area"].get<std::int64_t>());
+    return wire_mode ? 0.45 * area + 0.55 * static_cast<double>(r["wire"].get<std::int64_t>()) : area;
+  };
+  for (const auto& run : j["runs"]) EXPECT_LE(cost(run), cost(j["start"])) << run.dump();
   EXPECT_TRUE(legal(design(c.input), dir / "again"));
 }
 
@@ -224,6 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Round_Trip{"gen30_budget", test_files::examples("gen30.yal"), test_files::examples("gen30.yal"), "-t 0.3"},
         Round_Trip{"gen30_effort", test_files::examples("gen30.yal"), test_files::examples("gen30.yal"), "--effort 2"},
+        Round_Trip{"gen30_wire", test_files::examples("gen30.yal"), test_files::examples("gen30.yal"),
+                   "-t 0.3 -m wire"},
         Round_Trip{"n10_bookshelf", test_files::benchmark("gsrc/n10"), test_files::benchmark("gsrc/n10.blocks"),
                    "-t 0.2"}),
     [](const auto& info) { return std::string(info.param.name); });
