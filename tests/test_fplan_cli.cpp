@@ -596,3 +596,55 @@ TEST(FplanSummary, TheManyHostsRecipeWorksWithLocalJobSlots) {
 }
 
 }  // namespace
+
+// ---- soft blocks ----
+
+TEST(FplanSoft, MalformedSoftBlocksAreRefusedWithStatus2AndOneLine) {
+  const std::string head = "UCSC blocks 1.0\nNumSoftRectangularBlocks : 1\nNumHardRectilinearBlocks : 1\n"
+                           "NumTerminals : 0\nh hardrectilinear 4 (0, 0) (0, 10) (20, 10) (20, 0)\n";
+  const struct {
+    const char* what;
+    std::string soft_line, says;
+  } cases[] = {
+      {"no area", "s softrectangular 0 0.5 2", "expected an area above 0"},
+      {"range upside down", "s softrectangular 100 2 0.5", "expected aspect ratios 0 < MIN <= MAX"},
+      {"range missing", "s softrectangular 100 0.5", "expected 'NAME softrectangular AREA MIN_ASPECT MAX_ASPECT'"},
+      {"no whole shape", "s softrectangular 10 1 1", "soft block 's': no shape of whole units has area 10"},
+      {"count", "s softrectangular 100 0.5 2\nt softrectangular 100 0.5 2", "NumSoftRectangularBlocks says 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Work_Dir dir;
+    test_files::write_file(dir / "d.blocks", head + c.soft_line + "\n");
+    test_files::write_file(dir / "d.nets", "UCLA nets 1.0\nNumNets : 1\nNumPins : 2\nNetDegree : 2\nh B\ns B\n");
+    test_files::write_file(dir / "d.pl", "UCLA pl 1.0\n");
+    const Outcome r = run_in(dir.path(), "-o out d");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out.pl"));
+  }
+}
+
+// The same design with its soft blocks frozen (written as hard at their
+// drawn shape) has the same block area; shaping is what the soft one adds.
+TEST(FplanSoft, SoftDesignIsAsLargeAsItsFrozenTwinAndLegal) {
+  if (std::system("python3 -c '' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3 to run the generator";
+  Work_Dir dir;
+  const std::string gen = std::string(FPLAN_SOURCE_DIR) + "/tools/gen_bookshelf.py --modules 12 --soft-share 0.5 --seed 4 ";
+  ASSERT_EQ(std::system(("python3 " + gen + "--out " + q((dir / "soft").string())).c_str()), 0);
+  ASSERT_EQ(std::system(("python3 " + gen + "--frozen --out " + q((dir / "hard").string())).c_str()), 0);
+  const Soft_Blocks soft = soft_blocks_of((dir / "soft.blocks").string());
+  EXPECT_GE(soft.size(), 2u);
+  EXPECT_TRUE(soft_blocks_of((dir / "hard.blocks").string()).empty());
+  for (const char* base : {"soft", "hard"}) {
+    SCOPED_TRACE(base);
+    const Outcome r = run_in(dir.path(), std::string("-q -s 2 -n 2 --effort 1 -o ") + base + "-out --json " + base +
+                                             ".json " + base);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json j = summary(dir / (std::string(base) + ".json"));
+    EXPECT_TRUE(legal(design((dir / base).string()), dir / (std::string(base) + "-out"),
+                      j["best"]["wire"].get<std::int64_t>(), std::string(base) == "soft" ? soft : Soft_Blocks{}));
+  }
+  EXPECT_EQ(summary(dir / "soft.json")["module_area"], summary(dir / "hard.json")["module_area"]);
+}
