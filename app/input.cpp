@@ -77,8 +77,12 @@ void load_design(const std::string& input, Clo_Red_Graph& fp, std::vector<std::s
       const Bookshelf_Block& b = design.blocks[i];
       std::string why;
       if (b.soft && !fp.make_soft(static_cast<int>(i) + 1, static_cast<std::int64_t>(std::ceil(b.area)), b.min_aspect,
-                                  b.max_aspect, why))
-        throw Input_Error(blocks + ": soft block '" + b.name + "': " + why);
+                                  b.max_aspect, why)) {
+        std::string message = blocks;
+        message += ": soft block '" + b.name + "': ";
+        message += why;
+        throw Input_Error(message);
+      }
     }
   }
   if (fp.size() < 1) throw Input_Error(input + ": the design has no module to place");

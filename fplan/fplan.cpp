@@ -19,8 +19,8 @@
 #include <istream>
 #include <iostream>
 #include <iterator>
-#include <tuple>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 namespace {

@@ -8,7 +8,8 @@
 namespace {
 
 double aspect_of(std::int64_t area, int width) {
-  return static_cast<double>((area + width - 1) / width) / width;
+  const std::int64_t height = (area + width - 1) / width;  // whole units, rounded up
+  return static_cast<double>(height) / width;
 }
 
 // Largest w in [1, limit] with aspect_of(w) >= bound (aspect falls as w grows);

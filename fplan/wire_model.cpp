@@ -109,8 +109,8 @@ void Wire_Model::rebuild(const Modules& modules, const Nets& network, int parent
   soft_pins_.clear();
   if (std::any_of(modules.begin(), modules.end(), [](const Module& m) { return m.type == MT_Soft; })) {
     soft_pin_start_.assign(M + 1, 0);
-    for (std::size_t k = 0; k < pin_slot_.size(); ++k) {
-      const auto m = static_cast<std::size_t>(pin_slot_[k]);
+    for (const int slot_of_pin : pin_slot_) {
+      const auto m = static_cast<std::size_t>(slot_of_pin);
       if (m < M && modules[m].type == MT_Soft) ++soft_pin_start_[m + 1];
     }
     for (std::size_t m = 0; m < M; ++m) soft_pin_start_[m + 1] += soft_pin_start_[m];
