@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -65,14 +66,27 @@ void load_design(const std::string& input, Clo_Red_Graph& fp, std::vector<std::s
   } else {
     const std::string blocks = base + ".blocks", nets = base + ".nets", pl = base + ".pl";
     std::string text;
+    Bookshelf design;
     try {
-      const Bookshelf design = read_bookshelf(blocks, nets, pl);
+      design = read_bookshelf(blocks, nets, pl, true);
       text = to_module_file(design, design_name(blocks), "From " + blocks + ", " + nets + ", " + pl + ";", notes);
     } catch (const Convert_Error& e) {
       throw Input_Error(e.what());
     }
     std::istringstream in(text);
     read_module_text(fp, in, blocks, notes);
+    // Modules follow the blocks in order.
+    for (std::size_t i = 0; i < design.blocks.size(); ++i) {
+      const Bookshelf_Block& b = design.blocks[i];
+      std::string why;
+      if (b.soft && !fp.make_soft(static_cast<int>(i) + 1, static_cast<std::int64_t>(std::ceil(b.area)), b.min_aspect,
+                                  b.max_aspect, why)) {
+        std::string message = blocks;
+        message += ": soft block '" + b.name + "': ";
+        message += why;
+        throw Input_Error(message);
+      }
+    }
   }
   if (fp.size() < 1) throw Input_Error(input + ": the design has no module to place");
 }

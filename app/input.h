@@ -16,7 +16,8 @@ struct Input_Error : std::runtime_error {
 
 /// Reads `input` into fp: BASE.blocks (with BASE.nets and BASE.pl) when
 /// `input` ends in ".blocks" or is no file but BASE.blocks is, else the
-/// module file `input`. Notes about renamed or dropped items and reader
+/// module file `input`. Soft blocks of a Bookshelf design become soft
+/// modules (a module file has none). Notes about renamed or dropped items and reader
 /// warnings go to `notes`.
 void load_design(const std::string& input, Clo_Red_Graph& fp, std::vector<std::string>& notes);
 

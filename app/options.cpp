@@ -56,7 +56,9 @@ double number(const std::string& option, const std::string& text, double lo, boo
 Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
   CLI::App app{"Floorplans the modules of INPUT: a module file (.yal) or a GSRC Bookshelf design\n"
                "(BASE or BASE.blocks, read with BASE.nets and BASE.pl). Runs one or more seeded\n"
-               "searches, keeps the best placement and prints a line per run and a summary.",
+               "searches, keeps the best placement and prints a line per run and a summary.\n"
+               "Soft blocks (Bookshelf softrectangular AREA MIN MAX, aspect = height/width) are\n"
+               "shaped by the search; module files hold hard modules only.",
                "fplan"};
   app.set_version_flag("-V,--version", kFplanVersion);
   app.get_formatter()->column_width(30);

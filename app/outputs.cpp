@@ -37,6 +37,7 @@ std::string pl_text(const Outcome& out) {
                 static_cast<long long>(r.width), static_cast<long long>(r.height), static_cast<long long>(r.wire));
   s += line;
   s += "# Lower-left corners; N: as read, W: turned a quarter turn anticlockwise.\n";
+  if (out.fp.has_soft()) s += "# Soft blocks end in a comment giving their final width x height.\n";
   if (outlined(out)) {
     std::snprintf(line, sizeof line, "# Outline %.6g x %.6g: %s\n", out.outline_width, out.outline_height,
                   r.fits ? "fits" : "DOES NOT FIT");
@@ -45,9 +46,15 @@ std::string pl_text(const Outcome& out) {
   s += '\n';
   for (std::size_t k = 0; k < pl.modules.size(); ++k) {
     const bool turned = k < r.rotated.size() && r.rotated[k];
-    std::snprintf(line, sizeof line, "%s\t%lld\t%lld\t: %s\n", modules[k].name.c_str(),
+    std::snprintf(line, sizeof line, "%s\t%lld\t%lld\t: %s", modules[k].name.c_str(),
                   static_cast<long long>(pl.modules[k].x), static_cast<long long>(pl.modules[k].y), turned ? "W" : "N");
     s += line;
+    if (out.fp.soft_shape(k)) {
+      std::snprintf(line, sizeof line, "\t# %lld x %lld", static_cast<long long>(pl.modules[k].w),
+                    static_cast<long long>(pl.modules[k].h));
+      s += line;
+    }
+    s += '\n';
   }
   return s;
 }

@@ -85,6 +85,7 @@ bool write_all(int fd, const std::string& text) {
       write_all(fd, line);
     };
     const Search_Result sr = SA_Floorplanning(fp, so);
+    fp.shape_soft_modules();
     r.fits = sr.fits;
     r.stopped = sr.stopped && g_signal != 0;
     take_placement(fp, r);

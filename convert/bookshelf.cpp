@@ -110,9 +110,28 @@ long long coordinate(const Line_Reader& r, const std::string& t) {
   return std::llround(v);
 }
 
-void read_blocks(const std::string& path, Bookshelf& d, std::unordered_map<std::string, int>& kind) {
+constexpr double kAreaLimit = 1e15;
+
+// "NAME softrectangular AREA MIN_AR MAX_AR": t holds the tokens.
+Bookshelf_Block soft_block(const Line_Reader& r, const std::vector<std::string>& t) {
+  const std::string& name = t[0];
+  if (t.size() != 5) r.fail("expected 'NAME softrectangular AREA MIN_ASPECT MAX_ASPECT' for block '" + name + "'");
+  Bookshelf_Block b;
+  b.name = name;
+  b.soft = true;
+  if (!to_double(t[2], b.area) || b.area <= 0 || b.area > kAreaLimit)
+    r.fail("soft block '" + name + "': expected an area above 0 and at most 1e15, found '" + t[2] + "'");
+  if (!to_double(t[3], b.min_aspect) || !to_double(t[4], b.max_aspect) || b.min_aspect <= 0 ||
+      b.max_aspect < b.min_aspect)
+    r.fail("soft block '" + name + "': expected aspect ratios 0 < MIN <= MAX, found '" + t[3] + "' and '" + t[4] + "'");
+  b.x1 = b.y1 = std::max(1LL, static_cast<long long>(std::ceil(std::sqrt(b.area))));
+  return b;
+}
+
+void read_blocks(const std::string& path, Bookshelf& d, std::unordered_map<std::string, int>& kind, bool soft_blocks) {
   Line_Reader r(path);
-  long long said_hard = -1, said_terminals = -1;
+  long long said_hard = -1, said_terminals = -1, said_soft = -1;
+  std::size_t soft = 0;
   std::string line;
   while (r.next(line)) {
     const std::vector<std::string> t = split(spaced(line, ":(),"));
@@ -125,7 +144,8 @@ void read_blocks(const std::string& path, Bookshelf& d, std::unordered_map<std::
       continue;
     }
     if (keyword_line(t, "NumSoftRectangularBlocks")) {
-      if (declared(r, t) != 0) r.fail("soft blocks are not supported: convert hard blocks only");
+      said_soft = declared(r, t);
+      if (said_soft != 0 && !soft_blocks) r.fail("soft blocks are not supported: convert hard blocks only");
       continue;
     }
     if (t.size() < 2) r.fail("expected 'NAME hardrectilinear ...' or 'NAME terminal', found '" + line + "'");
@@ -137,7 +157,13 @@ void read_blocks(const std::string& path, Bookshelf& d, std::unordered_map<std::
       d.terminals.push_back({name, false, 0, 0});
       continue;
     }
-    if (t[1] == "softrectangular") r.fail("soft block '" + name + "' is not supported: convert hard blocks only");
+    if (t[1] == "softrectangular") {
+      if (!soft_blocks) r.fail("soft block '" + name + "' is not supported: convert hard blocks only");
+      kind[name] = static_cast<int>(d.blocks.size());
+      d.blocks.push_back(soft_block(r, t));
+      ++soft;
+      continue;
+    }
     if (t[1] != "hardrectilinear") r.fail("unknown block kind '" + t[1] + "'");
     long long n = 0;
     if (t.size() < 3 || !to_count(t[2], n) || n < 3) r.fail("expected the vertex count of block '" + name + "'");
@@ -166,7 +192,8 @@ void read_blocks(const std::string& path, Bookshelf& d, std::unordered_map<std::
     kind[name] = static_cast<int>(d.blocks.size());
     d.blocks.push_back(b);
   }
-  check_declared(r, "NumHardRectilinearBlocks", said_hard, static_cast<long long>(d.blocks.size()));
+  check_declared(r, "NumHardRectilinearBlocks", said_hard, static_cast<long long>(d.blocks.size() - soft));
+  check_declared(r, "NumSoftRectangularBlocks", said_soft, static_cast<long long>(soft));
   check_declared(r, "NumTerminals", said_terminals, static_cast<long long>(d.terminals.size()));
   if (d.blocks.empty()) r.fail_file("no hard block found");
 }
@@ -292,11 +319,12 @@ std::string comment_safe(std::string s) {
 
 }  // namespace
 
-Bookshelf read_bookshelf(const std::string& blocks_path, const std::string& nets_path, const std::string& pl_path) {
+Bookshelf read_bookshelf(const std::string& blocks_path, const std::string& nets_path, const std::string& pl_path,
+                         bool soft_blocks) {
   Bookshelf d;
   // >= 0: index of a block; < 0: -1 - index of a terminal.
   std::unordered_map<std::string, int> kind;
-  read_blocks(blocks_path, d, kind);
+  read_blocks(blocks_path, d, kind, soft_blocks);
   read_nets(nets_path, d, kind);
   read_pl(pl_path, d, kind);
   std::set<std::string> in_nets;

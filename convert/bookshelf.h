@@ -14,9 +14,16 @@ struct Convert_Error : std::runtime_error {
 
 struct Bookshelf_Block {
   std::string name;
-  // Bounding box of the outline's vertices.
+  // Bounding box of the outline's vertices; a soft block's is the square of
+  // its area, side rounded up, that its pins are placed on.
   long long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   int vertices = 0;
+  // A soft block ("softrectangular"): its area and the range of its aspect
+  // ratio, height / width.
+  bool soft = false;
+  double area = 0;
+  double min_aspect = 0;
+  double max_aspect = 0;
 };
 
 struct Bookshelf_Terminal {
@@ -43,14 +50,17 @@ struct Bookshelf {
   std::vector<Bookshelf_Net> nets;
 };
 
-/// Reads the three files; throws Convert_Error on anything it cannot take.
-Bookshelf read_bookshelf(const std::string& blocks_path, const std::string& nets_path, const std::string& pl_path);
+/// Reads the three files; throws Convert_Error on anything it cannot take,
+/// soft blocks too unless `soft_blocks`.
+Bookshelf read_bookshelf(const std::string& blocks_path, const std::string& nets_path, const std::string& pl_path,
+                         bool soft_blocks = false);
 
 /// Names of the limits the module-file reader sets.
 constexpr std::size_t kMaxModuleName = 19;
 constexpr std::size_t kMaxNetName = 38;  // plus the ";" that may follow it
 
-/// The module file of design `d`. `design` names the parent module (made
+/// The module file of design `d` (soft blocks at the outline they were
+/// read on). `design` names the parent module (made
 /// valid and unique if need be); `sources` goes into the header comment.
 /// Notes about renamed or dropped items are appended to `notes`.
 std::string to_module_file(const Bookshelf& d, const std::string& design, const std::string& sources,

@@ -89,6 +89,13 @@ class Clo_Red_Graph : public FloorPlan {
   /// The penalty alone of the current packing, in units of area (0 without
   /// an outline or when the chip fits).
   double outline_excess() const;
+  /// After the search: each soft module on a longest chain of modules side
+  /// by side (stacked) takes the legal width (height) that gives the
+  /// smallest chip, the chip packed after each change; a change stays only
+  /// when the chip's area does not grow (nor the part outside a fixed
+  /// outline), and passes repeat while one stays. The wire length is
+  /// computed again when a shape changed. Returns the changes kept.
+  int shape_soft_modules();
   /// Perturbations made so far (rotations, interchanges, edge moves,
   /// reversals, sequence swaps and edge rebuilds; take-backs not counted),
   /// for measuring search speed.
@@ -139,6 +146,13 @@ class Clo_Red_Graph : public FloorPlan {
   void build_from_relation(const std::vector<Edge_Type>& relation_of_pair);
   void rotate();
   void rotate(int node_label);
+  /// Gives soft module `node_label` the legal width `width` (its height and
+  /// pins follow) and its closure edges their new lengths, as a rotation
+  /// does. Made again with the old width, it undoes itself.
+  void reshape(int node_label, int width);
+  /// The closure (and, unless they lag behind, reduction) edges out of
+  /// module `node_label` take its current width and height.
+  void size_changed(int node_label);
   /// Exchanges the places of modules i and j: each takes over the other's
   /// relations to every other module.
   void interchange(int i, int j);

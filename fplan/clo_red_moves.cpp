@@ -121,6 +121,13 @@ void Clo_Red_Graph::rotate(int node_label) {
   int height = 0;
   moved();
   rotate_module(node_label, width, height);
+  size_changed(node_label);
+}
+
+void Clo_Red_Graph::size_changed(int node_label) {
+  const Module& m = modules[static_cast<std::size_t>(node_label - 1)];
+  const int width = m.width;
+  const int height = m.height;
   node h_red_node;
   node v_red_node;
   node h_clo_node;

@@ -20,6 +20,7 @@
 #include <iostream>
 #include <iterator>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -87,6 +88,47 @@ void FloorPlan::rotate_module(int index, int& new_width, int& new_height) {
   m.rotated = !m.rotated;
   new_width = m.width;
   new_height = m.height;
+}
+
+bool FloorPlan::make_soft(int index, std::int64_t area, double min_aspect, double max_aspect, std::string& why) {
+  const auto k = static_cast<std::size_t>(index - 1);
+  Module& m = modules[k];
+  Soft_Shape shape;
+  if (!make_soft_shape(area, min_aspect, max_aspect, shape, why)) return false;
+  // Every chip extent stays within int (as the reader checks) whatever
+  // shapes the soft modules take: count each at its largest extent.
+  const auto largest = [&](std::size_t i, const Soft_Shape* s) -> std::int64_t {
+    if (!s) return std::max(modules[i].width, modules[i].height);
+    return std::max<std::int64_t>(s->max_width, soft_height(s->area, s->min_width));
+  };
+  std::int64_t extent_sum = 0;
+  for (std::size_t i = 0; i + 1 < modules.size(); ++i) extent_sum += largest(i, i == k ? &shape : soft_shape(i));
+  if (extent_sum > std::numeric_limits<int>::max()) {
+    why = "modules too large: their widths and heights add up past " + std::to_string(std::numeric_limits<int>::max());
+    return false;
+  }
+  shape.read_width = m.width;
+  shape.read_height = m.height;
+  for (const Pin& p : m.pins) shape.read_pins.emplace_back(p.x, p.y);
+  if (soft_.size() < modules.size()) soft_.resize(modules.size());
+  soft_[k] = std::move(shape);
+  m.type = MT_Soft;
+  m.rotated = false;
+  soft_labels_.insert(std::upper_bound(soft_labels_.begin(), soft_labels_.end(), index), index);
+  TotalArea += area - m.area;
+  m.area = area;
+  reshape_module(index, squarest_width(soft_[k]));
+  return true;
+}
+
+void FloorPlan::reshape_module(int index, int width) {
+  const auto k = static_cast<std::size_t>(index - 1);
+  Module& m = modules[k];
+  const Soft_Shape& shape = soft_[k];
+  m.width = width;
+  m.height = soft_height(shape.area, width);
+  for (std::size_t p = 0; p < m.pins.size(); ++p)
+    std::tie(m.pins[p].x, m.pins[p].y) = scaled_pin(shape, shape.read_pins[p], m.width, m.height);
 }
 
 float rand_01() { return std::rand() % 1000 / 1000.0f; }
@@ -490,6 +532,8 @@ void FloorPlan::read_text(std::string text, const std::string& file) {
   modules.clear();
   modules_info.clear();
   network.clear();
+  soft_.clear();
+  soft_labels_.clear();
   Reader(*this, std::move(text), file).run();
 }
 

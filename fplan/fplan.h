@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "fplan/soft_shape.h"
+
 /// Exit statuses of both programs, kept in one place.
 enum Exit_Status : int {
   EXIT_USAGE = 0,      // usage text shown
@@ -43,7 +45,7 @@ struct Module {
   Pins pins;
   Module_Type type = MT_Hard;
   int id = 0;  // position in `modules`
-  bool rotated = false;  // turned a quarter turn from its outline as read
+  bool rotated = false;  // turned a quarter turn from its outline as read; soft modules never turn
 };
 using Modules = std::vector<Module>;
 
@@ -80,6 +82,18 @@ class FloorPlan {
   /// (such a chip can pack to a zero extent). `file` names it.
   void require_placeable(const std::string& file) const;
 
+  /// Makes module number `index` (1-based) soft, of `area` (whole units)
+  /// and aspect (height / width) within [min_aspect, max_aspect]: it takes
+  /// the legal shape nearest a square (squarest_width), its pins scaled from
+  /// the outline as read, and `area` counts in the total module area. False,
+  /// with `why` set and nothing changed, when no shape of whole units fits.
+  bool make_soft(int index, std::int64_t area, double min_aspect, double max_aspect, std::string& why);
+  bool has_soft() const { return !soft_.empty(); }
+  /// The shape range of modules[k]; null when it is a hard module.
+  const Soft_Shape* soft_shape(std::size_t k) const {
+    return k < soft_.size() && modules[k].type == MT_Soft ? &soft_[k] : nullptr;
+  }
+
   /// Lists every entry of `modules`, the parent record last.
   void show_modules() const;
 
@@ -101,6 +115,9 @@ class FloorPlan {
  protected:
   /// Turns module number `index` (1-based) by a quarter turn.
   void rotate_module(int index, int& new_width, int& new_height);
+  /// Gives soft module number `index` (1-based) the legal width `width`; its
+  /// height and its pins follow.
+  void reshape_module(int index, int width);
 
   std::map<std::string, int> net_table;
   Modules modules;
@@ -113,6 +130,10 @@ class FloorPlan {
   int modules_N = 0;
 
   // Figures of the area-and-wire search.
+  // By position in `modules`; empty when no module is soft.
+  std::vector<Soft_Shape> soft_;
+  std::vector<int> soft_labels_;  // the soft modules' numbers (1-based), ascending
+
   Module root_module;  // copy of the parent record
   Nets network;        // network[id - 1]: the pins of net id
   std::int64_t Wire = 0;

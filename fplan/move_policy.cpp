@@ -14,6 +14,28 @@ Move_Kind draw_kind(const Move_Weights& weights) {
   return static_cast<Move_Kind>(kind);
 }
 
+// A legal width of `shape` other than `now`: any (toward 0), narrower
+// (toward < 0) or wider (toward > 0) when there is one; `now` when the
+// shape has no other.
+int other_width(const Soft_Shape& shape, int now, int toward) {
+  int lo = shape.min_width, hi = shape.max_width;
+  if (toward < 0 && now > lo) hi = now - 1;
+  if (toward > 0 && now < hi) lo = now + 1;
+  if (lo == hi) return lo;
+  if (lo <= now && now <= hi) {
+    const int w = lo + std::rand() % (hi - lo);
+    return w >= now ? w + 1 : w;
+  }
+  return lo + std::rand() % (hi - lo + 1);
+}
+
+// The stage's weights, with reshapes on designs with soft modules.
+Move_Weights weights_for(const Clo_Red_Graph& fp, const Move_Weights& weights) {
+  Move_Weights w = weights;
+  if (fp.has_soft()) w[static_cast<std::size_t>(Move_Kind::reshape)] = kMoveTuning.reshape_weight;
+  return w;
+}
+
 // One of the N - 1 modules other than `module`, uniformly.
 int other_module(int module, int N) {
   const int other = std::rand() % (N - 1) + 1;
@@ -34,11 +56,11 @@ void Move_Policy::sampling_move(Clo_Red_Graph& fp) {
     fp.sequence_swap(a, b, in_plus);
     return;
   }
-  fp.rotate(std::rand() % N + 1);
+  turn(fp, std::rand() % N + 1);
 }
 
 void Move_Policy::annealing_move(Clo_Red_Graph& fp, const Stage_Moves& stage) {
-  if (rebuild_fits(fp) && std::rand() % 1000 < kMoveTuning.rebuild_per_mille &&
+  if (!fp.has_soft() && rebuild_fits(fp) && std::rand() % 1000 < kMoveTuning.rebuild_per_mille &&
       fp.rebuild_edge(kMoveTuning.rebuild_modules))
     return;
   filtered_move(fp, stage);
@@ -48,9 +70,10 @@ void Move_Policy::filtered_move(Clo_Red_Graph& fp, const Stage_Moves& stage) {
   thread_local Start_Packing start;
   start.made = false;
   const double before = fp.get_mixed_cost();
+  const Move_Weights weights = weights_for(fp, stage.weights);
   for (int k = 1;; ++k) {
-    const Undo_Step done = std::rand() % 100 < stage.critical_percent ? critical_move(fp, stage.weights, start)
-                                                                       : random_move(fp, stage.weights);
+    const Undo_Step done = std::rand() % 100 < stage.critical_percent ? critical_move(fp, weights, start)
+                                                                       : random_move(fp, weights);
     if (k == stage.tries) return;  // kept unweighed
     if (fp.weigh_as_last() <= before) return;
     take_back(fp, done);
@@ -61,11 +84,8 @@ Undo_Step Move_Policy::random_move(Clo_Red_Graph& fp, const Move_Weights& weight
   const int N = fp.modules_N;
   for (;;) {
     switch (draw_kind(weights)) {
-      case Move_Kind::rotation: {
-        const int m = std::rand() % N + 1;
-        fp.rotate(m);
-        return {Move_Kind::rotation, m};
-      }
+      case Move_Kind::rotation:
+        return turn(fp, std::rand() % N + 1);
       case Move_Kind::interchange:
         if (N >= 2) {
           const int a = std::rand() % N + 1;
@@ -81,6 +101,10 @@ Undo_Step Move_Policy::random_move(Clo_Red_Graph& fp, const Move_Weights& weight
           const bool in_plus = std::rand() % 2 == 0;
           if (fp.sequence_swap(a, b, in_plus)) return {Move_Kind::sequence_swap, a, b, in_plus};
         }
+        break;
+      case Move_Kind::reshape:
+        if (!fp.soft_labels_.empty())
+          return turn(fp, fp.soft_labels_[static_cast<std::size_t>(std::rand()) % fp.soft_labels_.size()]);
         break;
     }
   }
@@ -101,8 +125,9 @@ Undo_Step Move_Policy::critical_move(Clo_Red_Graph& fp, const Move_Weights& weig
   const int module = std::rand() % 2 == 0 ? x : t;
   switch (kind) {
     case Move_Kind::rotation:
-      fp.rotate(module);
-      return {Move_Kind::rotation, module};
+    case Move_Kind::reshape:
+      // Narrower shortens a row, wider a stack.
+      return turn(fp, module, horizontal ? -1 : 1);
     case Move_Kind::interchange: {
       const int other = other_module(module, fp.modules_N);
       fp.interchange(module, other);
@@ -129,6 +154,9 @@ void Move_Policy::take_back(Clo_Red_Graph& fp, const Undo_Step& step) {
     case Move_Kind::sequence_swap:
       fp.sequence_swap(step.a, step.b, step.in_plus);
       break;
+    case Move_Kind::reshape:
+      fp.reshape(step.a, step.b);
+      break;
   }
   fp.perturbations_ = made;
 }
@@ -136,6 +164,17 @@ void Move_Policy::take_back(Clo_Red_Graph& fp, const Undo_Step& step) {
 bool Move_Policy::rebuild_fits(const Clo_Red_Graph& fp) {
   const int N = fp.modules_N;
   return N >= 2 && 2 * (N + 1) * (N + 1) <= kMoveTuning.rebuild_placements;
+}
+
+Undo_Step Move_Policy::turn(Clo_Red_Graph& fp, int m, int toward) {
+  const Soft_Shape* shape = fp.soft_shape(static_cast<std::size_t>(m - 1));
+  if (!shape) {
+    fp.rotate(m);
+    return {Move_Kind::rotation, m};
+  }
+  const int now = fp.modules[static_cast<std::size_t>(m - 1)].width;
+  fp.reshape(m, other_width(*shape, now, toward));
+  return {Move_Kind::reshape, m, now};
 }
 
 bool Move_Policy::rebuild_edge(Clo_Red_Graph& fp, int most) { return rebuild_fits(fp) && fp.rebuild_edge(most); }

@@ -11,9 +11,10 @@
 
 class Clo_Red_Graph;
 
-/// The moves of the annealing mix. Each undoes itself when made again.
-enum class Move_Kind : unsigned char { rotation, interchange, sequence_swap };
-inline constexpr int kMoveKinds = 3;
+/// The moves of the annealing mix. Each undoes itself when made again (a
+/// reshape with the width it changed).
+enum class Move_Kind : unsigned char { rotation, interchange, sequence_swap, reshape };
+inline constexpr int kMoveKinds = 4;
 /// Relative weights of the move kinds, by Move_Kind.
 using Move_Weights = std::array<int, kMoveKinds>;
 
@@ -31,11 +32,18 @@ struct Move_Tuning {
   int rebuild_per_mille;         // share of annealing moves that rebuild an edge of the chip
   int rebuild_modules;           // modules an edge rebuild takes out, at most
   int rebuild_placements;        // places a rebuilt module may weigh (both orders, both turns), at most
+  int reshape_weight;            // weight of reshapes in both stages, on designs with soft modules
 };
 
 // The sampling walk measures the typical rise of a local move, which sets
 // the temperatures of the whole search, and the hill climbing descends with
 // the same small steps: mostly a neighbour swap in one order, else a turn.
+//
+// Soft modules do not turn: a rotation drawn on one reshapes it instead, and
+// designs with soft modules add reshapes of a soft module to the mix (hard
+// designs draw exactly as before). A reshape on a critical chain makes the
+// module narrower on a row, wider in a stack. The edge rebuild turns
+// modules, so it is left to hard designs.
 //
 // The annealing makes no edge moves or reversals: a sequence swap changes
 // the same relations and more, costs less (the closures stay closed), and
@@ -54,6 +62,7 @@ inline constexpr Move_Tuning kMoveTuning = {
     .rebuild_per_mille = 10,
     .rebuild_modules = 4,
     .rebuild_placements = 512,
+    .reshape_weight = 1,
 };
 
 /// What a move did: enough to take it back by making it again.
@@ -98,6 +107,10 @@ class Move_Policy {
   static void take_back(Clo_Red_Graph& fp, const Undo_Step& step);
   /// The design is small enough to weigh every place of a rebuilt module.
   static bool rebuild_fits(const Clo_Red_Graph& fp);
+  /// Turns module m, or reshapes it when it is soft: to any other legal
+  /// width (toward 0), a narrower one (toward < 0) or a wider one (> 0)
+  /// when there is one.
+  static Undo_Step turn(Clo_Red_Graph& fp, int m, int toward = 0);
   /// Module_Orders::rebuild_edge on designs that fit; false, with nothing
   /// changed, otherwise.
   static bool rebuild_edge(Clo_Red_Graph& fp, int most);

@@ -105,6 +105,27 @@ void Wire_Model::rebuild(const Modules& modules, const Nets& network, int parent
       nets_of_[static_cast<std::size_t>(fill[m]++)] = static_cast<int>(n);
     }
   }
+  soft_pin_start_.clear();
+  soft_pins_.clear();
+  if (std::any_of(modules.begin(), modules.end(), [](const Module& m) { return m.type == MT_Soft; })) {
+    soft_pin_start_.assign(M + 1, 0);
+    for (const int slot_of_pin : pin_slot_) {
+      const auto m = static_cast<std::size_t>(slot_of_pin);
+      if (m < M && modules[m].type == MT_Soft) ++soft_pin_start_[m + 1];
+    }
+    for (std::size_t m = 0; m < M; ++m) soft_pin_start_[m + 1] += soft_pin_start_[m];
+    soft_pins_.resize(static_cast<std::size_t>(soft_pin_start_[M]));
+    std::vector<int> at(soft_pin_start_.begin(), soft_pin_start_.end() - 1);
+    std::size_t k = 0;
+    for (const Net& net : network) {
+      for (const Pin_Ref& r : net) {
+        const auto m = static_cast<std::size_t>(r.mod);
+        if (r.mod != parent && modules[m].type == MT_Soft)
+          soft_pins_[static_cast<std::size_t>(at[m]++)] = {static_cast<int>(k), r.pin};
+        ++k;
+      }
+    }
+  }
   keys_.assign(M, Module_Key{});
   base_x_.assign(static_cast<std::size_t>(slot), 0);
   base_y_.assign(static_cast<std::size_t>(slot), 0);
@@ -115,6 +136,18 @@ void Wire_Model::rebuild(const Modules& modules, const Nets& network, int parent
   dirty_list_.reserve(network.size());
   changed_.clear();
   changed_.reserve(M);
+}
+
+void Wire_Model::refresh_soft_pins(const Modules& modules, std::size_t m) {
+  for (int s = soft_pin_start_[m]; s < soft_pin_start_[m + 1]; ++s) {
+    const auto [entry, pin] = soft_pins_[static_cast<std::size_t>(s)];
+    const Pin& p = modules[m].pins[static_cast<std::size_t>(pin)];
+    const auto at = 2 * static_cast<std::size_t>(entry);
+    pin_dx_[at] = p.x;
+    pin_dx_[at + 1] = -p.y;
+    pin_dy_[at] = p.y;
+    pin_dy_[at + 1] = p.x;
+  }
 }
 
 void Wire_Model::mark(int net) {
@@ -133,6 +166,7 @@ std::int64_t Wire_Model::update(const Modules& modules, const Modules_Info& info
     if (static_cast<int>(m) == parent || m >= info.size()) continue;
     const Module_Key key{info[m].x, info[m].y, modules[m].width, modules[m].rotated};
     if (key == keys_[m] && !all) continue;
+    if (!soft_pin_start_.empty() && key.width != keys_[m].width) refresh_soft_pins(modules, m);
     keys_[m] = key;
     base_x_[m] = static_cast<std::int64_t>(key.x) + (key.rotated ? key.width : 0);
     base_y_[m] = key.y;

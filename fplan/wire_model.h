@@ -35,7 +35,7 @@ class Wire_Model {
 
  private:
   // Where a module's pins are: its corner, its width and whether it is
-  // turned, as of the last update.
+  // turned, as of the last update (a soft module's height follows its width).
   struct Module_Key {
     int x = 0;
     int y = 0;
@@ -47,6 +47,8 @@ class Wire_Model {
   /// Span of net n from the flat pin table, the module keys and the chip.
   std::int64_t net_span(std::size_t n) const;
   void mark(int net);
+  /// Reads the offsets of soft module m's pins again from `modules`.
+  void refresh_soft_pins(const Modules& modules, std::size_t m);
 
   bool valid_ = false;
   int width_ = 0;
@@ -70,6 +72,12 @@ class Wire_Model {
   std::vector<std::int64_t> base_y_;
   std::vector<int> turn_;             // by slot: 1 when turned
   std::vector<std::pair<int, int>> pads_;  // (slot, pin) of every pad reference, pin as read
+  // The table entries of soft modules' pins, whose offsets follow the
+  // module's shape: (entry, pin) of module m in
+  // soft_pins_[soft_pin_start_[m] .. soft_pin_start_[m + 1]); empty when no
+  // module is soft.
+  std::vector<int> soft_pin_start_;
+  std::vector<std::pair<int, int>> soft_pins_;
   std::vector<int> changed_;          // modules moved or turned in this update
   std::vector<int> nets_of_start_;  // nets of module m: nets_of_[nets_of_start_[m] .. nets_of_start_[m + 1])
   std::vector<int> nets_of_;

@@ -75,6 +75,12 @@ std::string size_text(std::int64_t w, std::int64_t h) { return std::to_string(w)
 
 const Module& module_checked(const FloorPlan& fp, std::size_t k, std::int64_t w, std::int64_t h, const char* where) {
   const Module& m = fp.get_modules()[k];
+  if (const Soft_Shape* shape = fp.soft_shape(k)) {
+    if (!soft_shape_fits(*shape, w, h))
+      throw Plot_Error(std::string(where) + " " + std::to_string(k + 1) + " is " + size_text(w, h) +
+                       ", no shape of soft module " + m.name);
+    return m;
+  }
   const bool upright = w == m.width && h == m.height;
   const bool turned = w == m.height && h == m.width;
   if (!upright && !turned) {
@@ -297,7 +303,7 @@ Placement placement_from_rect(const FloorPlan& fp, const Rect_Block& block) {
     const Rect_Block::Rect& r = block.rects[k];
     const std::int64_t w = r.rx - r.x, h = r.ry - r.y;
     const Module& m = module_checked(fp, k, w, h, "rectangle");
-    pl.modules.push_back({r.x, r.y, w, h, w != m.width});
+    pl.modules.push_back({r.x, r.y, w, h, w != m.width && !fp.soft_shape(k)});
     pl.width = std::max(pl.width, r.rx);
     pl.height = std::max(pl.height, r.ry);
   }
@@ -372,7 +378,7 @@ Placement placement_from_report(const FloorPlan& fp, const Final_Report& report)
   for (int k = 1; k <= N; ++k) {
     const auto u = static_cast<std::size_t>(k);
     const Module& m = module_checked(fp, u - 1, h.size[u], v.size[u], "module");
-    pl.modules.push_back({h.dist[u], v.dist[u], h.size[u], v.size[u], h.size[u] != m.width});
+    pl.modules.push_back({h.dist[u], v.dist[u], h.size[u], v.size[u], h.size[u] != m.width && !fp.soft_shape(u - 1)});
   }
   const Modules& modules = fp.get_modules();
   const Module& root = modules.back();

@@ -31,6 +31,11 @@ struct Engine_Access {
   static Graph& h_red(Clo_Red_Graph& fp) { return fp.h_red_G; }
   static Graph& v_red(Clo_Red_Graph& fp) { return fp.v_red_G; }
   static void rotate(Clo_Red_Graph& fp, int label) { fp.rotate(label); }
+  static void reshape(Clo_Red_Graph& fp, int label, int width) { fp.reshape(label, width); }
+  /// The search's turn: a rotation, or a reshape of a soft module.
+  static Undo_Step turn(Clo_Red_Graph& fp, int label, int toward = 0) { return Move_Policy::turn(fp, label, toward); }
+  static void take_back(Clo_Red_Graph& fp, const Undo_Step& step) { Move_Policy::take_back(fp, step); }
+  static bool keep_orders(Clo_Red_Graph& fp) { return fp.keep_orders(); }
   static void interchange(Clo_Red_Graph& fp, int i, int j) { fp.interchange(i, j); }
   static bool sequence_swap(Clo_Red_Graph& fp, int a, int b, bool in_plus) { return fp.sequence_swap(a, b, in_plus); }
   static bool rebuild_edge(Clo_Red_Graph& fp, int most) { return Move_Policy::rebuild_edge(fp, most); }

@@ -99,11 +99,47 @@ struct Rect_File {
 struct Pl_Entry {
   std::int64_t x = 0, y = 0;
   std::string orient;
+  std::string comment;  // after '#', if any
 };
+
+// A soft block as its .blocks line gives it: "NAME softrectangular AREA MIN MAX".
+struct Soft_Block {
+  double area = 0, min_aspect = 0, max_aspect = 0;
+};
+using Soft_Blocks = std::map<std::string, Soft_Block>;
+
+Soft_Blocks soft_blocks_of(const std::string& blocks_file) {
+  Soft_Blocks soft;
+  std::istringstream in(slurp(blocks_file));
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream ls(line);
+    std::string name, kind;
+    Soft_Block b;
+    if (ls >> name >> kind && kind == "softrectangular" && ls >> b.area >> b.min_aspect >> b.max_aspect) soft[name] = b;
+  }
+  return soft;
+}
+
+// A soft block's shape: whole units holding its area with less than one
+// unit to spare on one side, and an aspect (height / width) within range.
+::testing::AssertionResult soft_shape_legal(const std::string& name, const Soft_Block& b, std::int64_t w,
+                                            std::int64_t h) {
+  const auto area = static_cast<std::int64_t>(std::ceil(b.area));
+  const auto fail = [&]() { return ::testing::AssertionFailure() << "soft block " << name << " is " << w << "x" << h; };
+  if (w < 1 || h < 1 || w * h < area) return fail() << ": less than its area " << area;
+  if (w * (h - 1) >= area && (w - 1) * h >= area) return fail() << ": more than a unit to spare on each side";
+  if (static_cast<double>(h) < b.min_aspect * static_cast<double>(w) * (1 - 1e-12) ||
+      static_cast<double>(h) > b.max_aspect * static_cast<double>(w) * (1 + 1e-12))
+    return fail() << ": aspect outside [" << b.min_aspect << ", " << b.max_aspect << "]";
+  return ::testing::AssertionSuccess();
+}
 
 // Checks BASE.pl and BASE.rect against the design's modules (sizes, pins)
 // and against each other; `wire` is the wire length the summary states.
-::testing::AssertionResult legal(const FloorPlan& fp, const fs::path& base, std::int64_t wire) {
+// Modules named in `soft` take any legal soft shape, given in the .pl line's
+// comment as "W x H", their pins scaled from the outline as read.
+::testing::AssertionResult legal(const FloorPlan& fp, const fs::path& base, std::int64_t wire,
+                                 const Soft_Blocks& soft = {}) {
   const std::string pl_text = slurp(base.string() + ".pl");
   Rect_File rect;
   if (auto r = read_rect(slurp(base.string() + ".rect"), rect); !r) return r;
@@ -122,6 +158,10 @@ struct Pl_Entry {
     Pl_Entry e;
     if (!(ls >> name >> e.x >> e.y >> colon >> e.orient) || colon != ":")
       return ::testing::AssertionFailure() << "bad pl line '" << line << "'";
+    if (std::string hash; ls >> hash) {
+      if (hash != "#") return ::testing::AssertionFailure() << "bad pl line '" << line << "'";
+      std::getline(ls, e.comment);
+    }
     if (e.orient != "N" && e.orient != "W") return ::testing::AssertionFailure() << "orientation " << e.orient;
     if (!pl.emplace(name, e).second) return ::testing::AssertionFailure() << name << " placed twice";
   }
@@ -136,7 +176,17 @@ struct Pl_Entry {
     if (it == pl.end()) return ::testing::AssertionFailure() << m.name << " missing from the pl file";
     const Rect& r = rect.rects[static_cast<std::size_t>(k)];
     const bool turned = it->second.orient == "W";
-    const std::int64_t w = turned ? m.height : m.width, h = turned ? m.width : m.height;
+    std::int64_t w = turned ? m.height : m.width, h = turned ? m.width : m.height;
+    if (const auto s = soft.find(m.name); s != soft.end()) {
+      w = r.rx - r.x;
+      h = r.ry - r.y;
+      if (turned) return ::testing::AssertionFailure() << "soft block " << m.name << " turned";
+      if (auto ok = soft_shape_legal(m.name, s->second, w, h); !ok) return ok;
+      if (it->second.comment != " " + std::to_string(w) + " x " + std::to_string(h))
+        return ::testing::AssertionFailure() << m.name << ": pl gives size '" << it->second.comment << "'";
+    } else if (!it->second.comment.empty()) {
+      return ::testing::AssertionFailure() << "hard block " << m.name << " has a size comment";
+    }
     if (r.rx - r.x != w || r.ry - r.y != h)
       return ::testing::AssertionFailure() << m.name << " is " << r.rx - r.x << "x" << r.ry - r.y << ", should be "
                                            << w << "x" << h << " (" << it->second.orient << ")";
@@ -173,8 +223,13 @@ struct Pl_Entry {
         const Pin& p = m.pins[static_cast<std::size_t>(ref.pin)];
         const Rect& r = rect.rects[static_cast<std::size_t>(ref.mod)];
         const bool turned = pl.at(m.name).orient == "W";
-        const std::int64_t ex = turned ? r.x + m.height - p.y : r.x + p.x;
-        const std::int64_t ey = turned ? r.y + p.x : r.y + p.y;
+        std::int64_t ex = turned ? r.x + m.height - p.y : r.x + p.x;
+        std::int64_t ey = turned ? r.y + p.x : r.y + p.y;
+        if (soft.count(m.name)) {
+          // Scaled with the block from the outline it was read on.
+          ex = r.x + std::llround(static_cast<double>(p.x) * static_cast<double>(r.rx - r.x) / m.width);
+          ey = r.y + std::llround(static_cast<double>(p.y) * static_cast<double>(r.ry - r.y) / m.height);
+        }
         if (px != ex || py != ey)
           return ::testing::AssertionFailure() << "pin of " << m.name << " at " << px << "," << py << ", expected "
                                                << ex << "," << ey;
@@ -198,7 +253,7 @@ FloorPlan design(const std::string& file) {
   testing::internal::CaptureStdout();
   if (fs::exists(file + ".blocks")) {
     std::vector<std::string> notes;
-    std::istringstream in(to_module_file(read_bookshelf(file + ".blocks", file + ".nets", file + ".pl"),
+    std::istringstream in(to_module_file(read_bookshelf(file + ".blocks", file + ".nets", file + ".pl", true),
                                          fs::path(file).filename().string(), "", notes));
     fp.read(in, file);
   } else {
@@ -239,7 +294,8 @@ TEST_P(Legal, PlacementFilesAreLegalAndAgreeWithTheSummary) {
   const Outcome r = run_in(dir.path(), c.options + " -o out --json s.json --svg out.svg " + q(c.input));
   ASSERT_EQ(r.status, 0) << r.err;
   const nlohmann::json j = summary(dir / "s.json");
-  EXPECT_TRUE(legal(design(c.input), dir / "out", j["best"]["wire"].get<std::int64_t>()));
+  const Soft_Blocks soft = fs::exists(c.input + ".blocks") ? soft_blocks_of(c.input + ".blocks") : Soft_Blocks{};
+  EXPECT_TRUE(legal(design(c.input), dir / "out", j["best"]["wire"].get<std::int64_t>(), soft));
   EXPECT_NE(slurp(dir / "out.svg").find("<svg"), std::string::npos);
 
   // The best named by the summary is the run of least cost (area, or
@@ -270,7 +326,11 @@ INSTANTIATE_TEST_SUITE_P(
         Legal_Case{"gen30_budget", test_files::examples("gen30.yal"), "", "-s 4 -n 2 -t 0.2"},
         Legal_Case{"ami33", test_files::benchmark("mcnc/ami33.yal"), "", "-s 1 -n 2 -j 2 --effort 1"},
         Legal_Case{"n10_bookshelf", test_files::benchmark("gsrc/n10"), test_files::benchmark("gsrc/n10.blocks"),
-                   "-s 2 -n 2 --effort 2"}),
+                   "-s 2 -n 2 --effort 2"},
+        Legal_Case{"soft30", test_files::examples("soft30"), test_files::examples("soft30.blocks"),
+                   "-s 1 -n 2 -j 2 --effort 1"},
+        Legal_Case{"soft30_wire", test_files::examples("soft30"), test_files::examples("soft30.blocks"),
+                   "-s 5 -n 2 -m wire -t 0.3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- seeds ----
@@ -536,3 +596,55 @@ TEST(FplanSummary, TheManyHostsRecipeWorksWithLocalJobSlots) {
 }
 
 }  // namespace
+
+// ---- soft blocks ----
+
+TEST(FplanSoft, MalformedSoftBlocksAreRefusedWithStatus2AndOneLine) {
+  const std::string head = "UCSC blocks 1.0\nNumSoftRectangularBlocks : 1\nNumHardRectilinearBlocks : 1\n"
+                           "NumTerminals : 0\nh hardrectilinear 4 (0, 0) (0, 10) (20, 10) (20, 0)\n";
+  const struct {
+    const char* what;
+    std::string soft_line, says;
+  } cases[] = {
+      {"no area", "s softrectangular 0 0.5 2", "expected an area above 0"},
+      {"range upside down", "s softrectangular 100 2 0.5", "expected aspect ratios 0 < MIN <= MAX"},
+      {"range missing", "s softrectangular 100 0.5", "expected 'NAME softrectangular AREA MIN_ASPECT MAX_ASPECT'"},
+      {"no whole shape", "s softrectangular 10 1 1", "soft block 's': no shape of whole units has area 10"},
+      {"count", "s softrectangular 100 0.5 2\nt softrectangular 100 0.5 2", "NumSoftRectangularBlocks says 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Work_Dir dir;
+    test_files::write_file(dir / "d.blocks", head + c.soft_line + "\n");
+    test_files::write_file(dir / "d.nets", "UCLA nets 1.0\nNumNets : 1\nNumPins : 2\nNetDegree : 2\nh B\ns B\n");
+    test_files::write_file(dir / "d.pl", "UCLA pl 1.0\n");
+    const Outcome r = run_in(dir.path(), "-o out d");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out.pl"));
+  }
+}
+
+// The same design with its soft blocks frozen (written as hard at their
+// drawn shape) has the same block area; shaping is what the soft one adds.
+TEST(FplanSoft, SoftDesignIsAsLargeAsItsFrozenTwinAndLegal) {
+  if (std::system("python3 -c '' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3 to run the generator";
+  Work_Dir dir;
+  const std::string gen = std::string(FPLAN_SOURCE_DIR) + "/tools/gen_bookshelf.py --modules 12 --soft-share 0.5 --seed 4 ";
+  ASSERT_EQ(std::system(("python3 " + gen + "--out " + q((dir / "soft").string())).c_str()), 0);
+  ASSERT_EQ(std::system(("python3 " + gen + "--frozen --out " + q((dir / "hard").string())).c_str()), 0);
+  const Soft_Blocks soft = soft_blocks_of((dir / "soft.blocks").string());
+  EXPECT_GE(soft.size(), 2u);
+  EXPECT_TRUE(soft_blocks_of((dir / "hard.blocks").string()).empty());
+  for (const char* base : {"soft", "hard"}) {
+    SCOPED_TRACE(base);
+    const Outcome r = run_in(dir.path(), std::string("-q -s 2 -n 2 --effort 1 -o ") + base + "-out --json " + base +
+                                             ".json " + base);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json j = summary(dir / (std::string(base) + ".json"));
+    EXPECT_TRUE(legal(design((dir / base).string()), dir / (std::string(base) + "-out"),
+                      j["best"]["wire"].get<std::int64_t>(), std::string(base) == "soft" ? soft : Soft_Blocks{}));
+  }
+  EXPECT_EQ(summary(dir / "soft.json")["module_area"], summary(dir / "hard.json")["module_area"]);
+}

@@ -118,6 +118,7 @@ struct Wire_Walk {
   std::string path;
   bool optional;
   int moves;
+  int soft_every = 0;  // > 0: every such module made soft (area kept, aspect in [1/3, 3])
 };
 
 void PrintTo(const Wire_Walk& w, std::ostream* os) { *os << w.name; }
@@ -139,6 +140,11 @@ TEST_P(WireWalk, KeptWireEqualsFullRecomputation) {
     std::mt19937 pick(seed);
     Clo_Red_Graph fp;
     fp.read(w.path);
+    for (int k = w.soft_every; w.soft_every > 0 && k <= fp.size(); k += w.soft_every) {
+      const Module& m = fp.get_modules()[static_cast<std::size_t>(k - 1)];
+      std::string why;
+      ASSERT_TRUE(fp.make_soft(k, m.area, 1.0 / 3, 3, why)) << why;
+    }
     fp.init_square();
     const int N = fp.size();
     std::int64_t A = 0, W = 0;
@@ -164,7 +170,7 @@ TEST_P(WireWalk, KeptWireEqualsFullRecomputation) {
       int b = 1 + static_cast<int>(pick() % static_cast<unsigned>(N));
       if (b == a) b = a % N + 1;
       switch (pick() % 8) {
-        case 0: A::rotate(fp, a); break;
+        case 0: A::turn(fp, a); break;  // a reshape for a soft module
         case 1: A::interchange(fp, a, b); break;
         case 2: A::sequence_swap(fp, a, b, pick() % 2 == 0); break;
         case 3: A::rebuild_edge(fp, 1 + static_cast<int>(pick() % 4)); break;
@@ -189,6 +195,7 @@ TEST_P(WireWalk, KeptWireEqualsFullRecomputation) {
 INSTANTIATE_TEST_SUITE_P(Inputs, WireWalk,
                          ::testing::Values(Wire_Walk{"small", examples("small.yal"), false, 1500},
                                            Wire_Walk{"gen30", examples("gen30.yal"), false, 2000},
+                                           Wire_Walk{"gen30_soft", examples("gen30.yal"), false, 2000, 3},
                                            Wire_Walk{"ami33", std::string(FPLAN_BENCHMARK_DIR) + "/mcnc/ami33.yal",
                                                      true, 1500}),
                          [](const ::testing::TestParamInfo<Wire_Walk>& info) {
