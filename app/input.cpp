@@ -96,7 +96,7 @@ std::set<std::string> design_pads(const std::string& input) {
   const std::string base = bookshelf_base(input);
   if (base.empty()) return pads;
   try {
-    for (const Bookshelf_Terminal& t : read_bookshelf(base + ".blocks", base + ".nets", base + ".pl").terminals)
+    for (const Bookshelf_Terminal& t : read_bookshelf(base + ".blocks", base + ".nets", base + ".pl", true).terminals)
       pads.insert(t.name);
   } catch (const Convert_Error& e) {
     throw Input_Error(e.what());

@@ -35,6 +35,7 @@ Start_Placement read_start(std::istream& in, const std::string& file, const Floo
   s.x.assign(static_cast<std::size_t>(N), 0);
   s.y.assign(static_cast<std::size_t>(N), 0);
   s.turned.assign(static_cast<std::size_t>(N), 0);
+  s.width.assign(static_cast<std::size_t>(N), 0);
   std::vector<int> line_of(static_cast<std::size_t>(N), 0);
   std::string line;
   int line_no = 0;
@@ -42,7 +43,11 @@ Start_Placement read_start(std::istream& in, const std::string& file, const Floo
   const auto fail = [&](const std::string& problem) { throw Input_Error(file + ":" + std::to_string(line_no) + ": " + problem); };
   while (std::getline(in, line)) {
     ++line_no;
-    if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::string comment;
+    if (const std::size_t hash = line.find('#'); hash != std::string::npos) {
+      comment = line.substr(hash + 1);
+      line.erase(hash);
+    }
     std::istringstream words(line);
     std::vector<std::string> t;
     for (std::string w; words >> w;) t.push_back(w);
@@ -75,7 +80,20 @@ Start_Placement read_start(std::istream& in, const std::string& file, const Floo
     line_of[k] = line_no;
     s.x[k] = x;
     s.y[k] = y;
-    s.turned[k] = turned ? 1 : 0;
+    if (const Soft_Shape* shape = fp.soft_shape(k); shape != nullptr) {
+      int w = 0, h = 0;
+      char times = 0;
+      std::istringstream size(comment);
+      if (size >> w >> times >> h && times == 'x') {
+        if (w < shape->min_width || w > shape->max_width || h != soft_height(shape->area, w))
+          fail("soft block '" + t[0] + "': shape " + std::to_string(w) + " x " + std::to_string(h) +
+               " is not one of its shapes (widths " + std::to_string(shape->min_width) + " to " +
+               std::to_string(shape->max_width) + ")");
+        s.width[k] = w;
+      }
+    } else {
+      s.turned[k] = turned ? 1 : 0;
+    }
   }
   if (in.bad()) throw Input_Error(file + ": read error");
   for (int k = 0; k < N; ++k)
@@ -97,11 +115,15 @@ int set_start(Clo_Red_Graph& fp, const Start_Placement& start) {
     const auto i = static_cast<std::size_t>(k);
     const Module& m = modules[i];
     // Sizes as read: the module is not turned yet.
-    const int across = m.rotated ? m.height : m.width, up = m.rotated ? m.width : m.height;
+    int across = m.rotated ? m.height : m.width, up = m.rotated ? m.width : m.height;
+    if (const Soft_Shape* shape = fp.soft_shape(i); shape != nullptr && start.width[i] > 0) {
+      across = start.width[i];
+      up = soft_height(shape->area, across);
+    }
     rects.push_back({start.x[i], start.y[i], start.turned[i] ? up : across, start.turned[i] ? across : up});
   }
   int overlaps = 0;
   const Module_Orders orders = orders_of_placement(rects, overlaps);
-  fp.set_placement(orders, start.turned);
+  fp.set_placement(orders, start.turned, start.width);
   return overlaps;
 }

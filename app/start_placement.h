@@ -15,11 +15,14 @@
 struct Start_Placement {
   std::vector<std::int64_t> x;
   std::vector<std::int64_t> y;
-  std::vector<char> turned;  // E, W, FE, FW: a quarter turn
+  std::vector<char> turned;  // E, W, FE, FW: a quarter turn (hard modules)
+  std::vector<int> width;    // soft modules given a shape ("# W x H"): W; else 0
 };
 
 /// Reads "name x y [: ORIENT]" lines (an optional "UCLA pl 1.0" banner
-/// first, "#" starts a comment) naming each module of fp once; names in
+/// first, "#" starts a comment) naming each module of fp once; a soft
+/// module's line may end in the comment "# W x H" fplan writes, its shape
+/// (an orientation of a soft module is passed over: its shape says it); names in
 /// `pads` (the design's terminals) are passed over. Throws Input_Error,
 /// "FILE:LINE: problem" or "FILE: problem", on a malformed line, a name that
 /// is neither, a module named twice or one not named.

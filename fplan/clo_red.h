@@ -68,8 +68,10 @@ class Clo_Red_Graph : public FloorPlan {
   /// A first placement close to a square (a grid of rows).
   void init_square();
   /// The placement of the module orders `orders` (labels 1..N), module k
-  /// turned a quarter from its outline as read when turned[k - 1] is set.
-  void set_placement(const Module_Orders& orders, const std::vector<char>& turned);
+  /// turned a quarter from its outline as read when turned[k - 1] is set,
+  /// soft module k given the width soft_widths[k - 1] when that is not 0.
+  void set_placement(const Module_Orders& orders, const std::vector<char>& turned,
+                     const std::vector<int>& soft_widths = {});
   /// Wire length by half-perimeter over all nets; sets every pin's (ax, ay).
   void Compute_Wire_Length();
   /// The same Wire, recomputing only the nets of modules moved or turned

@@ -82,9 +82,12 @@ void Clo_Red_Graph::init_square() {
   build_from_relation(relation);
 }
 
-void Clo_Red_Graph::set_placement(const Module_Orders& orders, const std::vector<char>& turned) {
+void Clo_Red_Graph::set_placement(const Module_Orders& orders, const std::vector<char>& turned,
+                                  const std::vector<int>& soft_widths) {
   const int N = static_cast<int>(modules.size()) - 1;
   for (int k = 1; k <= N; ++k) {
+    const auto i = static_cast<std::size_t>(k - 1);
+    if (i < soft_widths.size() && soft_widths[i] > 0 && soft_shape(i) != nullptr) reshape_module(k, soft_widths[i]);
     int width = 0, height = 0;  // rotate_module reports them; unused here
     if (modules[static_cast<std::size_t>(k - 1)].rotated != (turned[static_cast<std::size_t>(k - 1)] != 0))
       rotate_module(k, width, height);

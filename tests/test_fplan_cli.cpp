@@ -333,6 +333,38 @@ INSTANTIATE_TEST_SUITE_P(
                    "-s 5 -n 2 -m wire -t 0.3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A soft design's own result, given back with --start, keeps every soft
+// block's shape: it packs to no more than its area, and the runs from it
+// stay legal. A shape no soft block may take is refused.
+TEST(FplanSoftStart, ShapesOfAResultAreTakenBack) {
+  const std::string input = test_files::examples("soft30");
+  Work_Dir dir;
+  const Outcome first = run_in(dir.path(), "-q -s 3 -t 0.3 -o first --json first.json " + q(input));
+  ASSERT_EQ(first.status, 0) << first.err;
+  const Outcome again =
+      run_in(dir.path(), "-s 5 -n 2 -t 0.3 --start first.pl -o again --json again.json " + q(input));
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err.find("overlaps"), std::string::npos) << again.err;
+  const nlohmann::json j = summary(dir / "again.json");
+  EXPECT_LE(j["start"]["area"].get<std::int64_t>(), summary(dir / "first.json")["best"]["area"].get<std::int64_t>());
+  EXPECT_TRUE(legal(design(input), dir / "again", j["best"]["wire"].get<std::int64_t>(),
+                    soft_blocks_of(input + ".blocks")));
+
+  // The first soft line's width, made one too narrow for any of its shapes.
+  std::string pl = slurp(dir / "first.pl");
+  const std::size_t size = pl.find("\t# ");
+  ASSERT_NE(size, std::string::npos);
+  const std::size_t x = pl.find(" x ", size);
+  pl.replace(size + 3, x - (size + 3), "1");
+  {
+    std::ofstream(dir / "bad.pl") << pl;
+  }
+  const Outcome bad = run_in(dir.path(), "-q -t 0.1 --start bad.pl -o bad " + q(input));
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("is not one of its shapes"), std::string::npos) << bad.err;
+  EXPECT_FALSE(fs::exists(dir / "bad.pl.rect") || fs::exists(dir / "bad.rect"));
+}
+
 // ---- seeds ----
 
 TEST(FplanSeeds, SameSeedGivesIdenticalOutputsWhateverTheJobs) {
