@@ -122,34 +122,28 @@ void Wire_Model::rebuild(const Modules& modules, const Nets& network, int parent
   dirty_.assign(network.size(), 0);
   dirty_list_.clear();
   dirty_list_.reserve(network.size());
-  moved_x_.clear();
-  moved_x_.reserve(M);
-  moved_y_.clear();
-  moved_y_.reserve(M);
+  moved_x_.assign(M, 0);
+  moved_y_.assign(M, 0);
 }
 
-void Wire_Model::place_pins(std::size_t m, const Module_Key& key) {
+void Wire_Model::place_pins(std::size_t m, const Module_Key& key, bool in_x, bool in_y) {
   const std::int64_t base_x = static_cast<std::int64_t>(key.x) + (key.rotated ? key.width : 0);
   const std::int64_t base_y = key.y;
   const std::size_t turn = key.rotated ? 1 : 0;
   const auto begin = static_cast<std::size_t>(ref_start_[m]);
   const auto end = static_cast<std::size_t>(ref_start_[m + 1]);
-  const std::int64_t reach = reach_[m];
-  if (std::max(std::abs(base_x), std::abs(base_y)) + reach <= INT_MAX) {
-    const int bx = static_cast<int>(base_x);
-    const int by = static_cast<int>(base_y);
-    for (std::size_t e = begin; e < end; ++e) {
-      const auto k = static_cast<std::size_t>(ref_at_[e]);
-      pin_x_[k] = bx + ref_dx_[2 * e + turn];
-      pin_y_[k] = by + ref_dy_[2 * e + turn];
+  const auto place = [&](std::int64_t base, const std::vector<int>& offset, std::vector<int>& pos) {
+    if (std::abs(base) + reach_[m] <= INT_MAX) {
+      // No pin of the module can leave int.
+      const int b = static_cast<int>(base);
+      for (std::size_t e = begin; e < end; ++e) pos[static_cast<std::size_t>(ref_at_[e])] = b + offset[2 * e + turn];
+      return;
     }
-    return;
-  }
-  for (std::size_t e = begin; e < end; ++e) {
-    const auto k = static_cast<std::size_t>(ref_at_[e]);
-    pin_x_[k] = clamp_int(base_x + ref_dx_[2 * e + turn]);
-    pin_y_[k] = clamp_int(base_y + ref_dy_[2 * e + turn]);
-  }
+    for (std::size_t e = begin; e < end; ++e)
+      pos[static_cast<std::size_t>(ref_at_[e])] = clamp_int(base + offset[2 * e + turn]);
+  };
+  if (in_x) place(base_x, ref_dx_, pin_x_);
+  if (in_y) place(base_y, ref_dy_, pin_y_);
 }
 
 namespace {
@@ -257,20 +251,28 @@ std::int64_t Wire_Model::update(const Modules& modules, const Modules_Info& info
   const bool all =
       !valid_ || keys_.size() != modules.size() || span_x_.size() != network.size() || parent_ != parent;
   if (all) rebuild(modules, network, parent);
-  moved_x_.clear();
-  moved_y_.clear();
-  for (std::size_t m = 0; m < modules.size(); ++m) {
-    if (static_cast<int>(m) == parent || m >= info.size()) continue;
+  // The modules whose pins moved in x, in y, and how many nets they reach.
+  std::size_t moved_x = 0, moved_y = 0, reached_x = 0, reached_y = 0;
+  const std::size_t placed = std::min(modules.size(), info.size());
+  for (std::size_t m = 0; m < placed; ++m) {
+    if (static_cast<int>(m) == parent) continue;
     const Module_Key key{info[m].x, info[m].y, modules[m].width, modules[m].rotated};
     Module_Key& old = keys_[m];
-    if (key == old && !all) continue;
     // A turn moves pins in both directions; the width only places a
     // turned module's pins in x.
     const bool turned = key.rotated != old.rotated;
-    if (all || turned || key.x != old.x || key.width != old.width) moved_x_.push_back(static_cast<int>(m));
-    if (all || turned || key.y != old.y) moved_y_.push_back(static_cast<int>(m));
+    const bool in_x = all || turned || key.x != old.x || key.width != old.width;
+    const bool in_y = all || turned || key.y != old.y;
+    if (!in_x && !in_y) continue;
     old = key;
-    place_pins(m, key);
+    const auto nets = static_cast<std::size_t>(nets_of_start_[m + 1] - nets_of_start_[m]);
+    moved_x_[moved_x] = static_cast<int>(m);
+    moved_x += in_x;
+    reached_x += in_x ? nets : 0;
+    moved_y_[moved_y] = static_cast<int>(m);
+    moved_y += in_y;
+    reached_y += in_y ? nets : 0;
+    place_pins(m, key, in_x, in_y);
   }
   const Module& root = modules[static_cast<std::size_t>(parent)];
   const bool outline_changed = root.width != root_width_ || root.height != root_height_;
@@ -290,26 +292,19 @@ std::int64_t Wire_Model::update(const Modules& modules, const Modules_Info& info
   }
   // When many modules moved (a packing shifts whole rows), marking their
   // nets costs more than recomputing every net in that direction.
-  const auto reached = [this](const std::vector<int>& moved) {
-    std::size_t nets = 0;
-    for (int m : moved)
-      nets += static_cast<std::size_t>(nets_of_start_[static_cast<std::size_t>(m) + 1] -
-                                       nets_of_start_[static_cast<std::size_t>(m)]);
-    return nets;
-  };
-  const bool all_x = all || (reached(moved_x_) + (chip_x ? pad_nets_.size() : 0)) * kAllShare > span_x_.size();
-  const bool all_y = all || (reached(moved_y_) + (chip_y ? pad_nets_.size() : 0)) * kAllShare > span_y_.size();
-  const auto mark_nets = [this](const std::vector<int>& moved, bool chip, char direction) {
-    for (int m : moved) {
-      const auto u = static_cast<std::size_t>(m);
+  const bool all_x = all || (reached_x + (chip_x ? pad_nets_.size() : 0)) * kAllShare > span_x_.size();
+  const bool all_y = all || (reached_y + (chip_y ? pad_nets_.size() : 0)) * kAllShare > span_y_.size();
+  const auto mark_nets = [this](const std::vector<int>& moved, std::size_t count, bool chip, char direction) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto u = static_cast<std::size_t>(moved[i]);
       for (int k = nets_of_start_[u]; k < nets_of_start_[u + 1]; ++k)
         mark(nets_of_[static_cast<std::size_t>(k)], direction);
     }
     if (chip)
       for (int n : pad_nets_) mark(n, direction);
   };
-  if (!all_x) mark_nets(moved_x_, chip_x, kDirtyX);
-  if (!all_y) mark_nets(moved_y_, chip_y, kDirtyY);
+  if (!all_x) mark_nets(moved_x_, moved_x, chip_x, kDirtyX);
+  if (!all_y) mark_nets(moved_y_, moved_y, chip_y, kDirtyY);
   total_x_ = refresh(pin_x_, span_x_, total_x_, all_x, kDirtyX);
   total_y_ = refresh(pin_y_, span_y_, total_y_, all_y, kDirtyY);
   recomputed_ = all_x || all_y ? span_x_.size() : dirty_list_.size();

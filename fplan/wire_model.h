@@ -49,8 +49,8 @@ class Wire_Model {
   static constexpr char kDirtyX = 1;
   static constexpr char kDirtyY = 2;
   void rebuild(const Modules& modules, const Nets& network, int parent);
-  /// Places the pins of module m (not the parent) at its key.
-  void place_pins(std::size_t m, const Module_Key& key);
+  /// Places the pins of module m (not the parent) at its key, in x and/or y.
+  void place_pins(std::size_t m, const Module_Key& key, bool in_x, bool in_y);
   /// Sorts out the moving pads of one direction for the parent's extent
   /// `outline` in it, and puts every pad at 0 there.
   void sort_pads(bool in_x, int outline);
@@ -113,7 +113,7 @@ class Wire_Model {
   };
   Moving_Pads pads_x_;
   Moving_Pads pads_y_;
-  std::vector<int> moved_x_;               // modules whose pins moved in x in this update
+  std::vector<int> moved_x_;               // modules whose pins moved in x in this update (a prefix)
   std::vector<int> moved_y_;
   std::vector<int> nets_of_start_;  // nets of module m: nets_of_[nets_of_start_[m] .. nets_of_start_[m + 1])
   std::vector<int> nets_of_;
