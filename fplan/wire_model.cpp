@@ -167,15 +167,18 @@ void Wire_Model::sort_pads(bool in_x, int outline) {
   std::vector<int>& pos = in_x ? pin_x_ : pin_y_;
   Moving_Pads& moving = in_x ? pads_x_ : pads_y_;
   moving.far.clear();
-  moving.between.clear();
+  moving.inside.clear();
+  moving.outside.clear();
   for (const Pad& pad : pads_) {
     pos[static_cast<std::size_t>(pad.at)] = 0;
     const int place = in_x ? pad.x : pad.y;
     if (outline <= 0 || place == 0) continue;
     if (place == outline)
       moving.far.push_back(pad.at);
+    else if (place > 0 && place < outline)
+      moving.inside.push_back({pad.at, place, static_cast<double>(place) * (1.0 / outline)});
     else
-      moving.between.emplace_back(pad.at, place);
+      moving.outside.emplace_back(pad.at, place);
   }
 }
 
@@ -185,8 +188,23 @@ void Wire_Model::place_pads(bool in_x, int size, int outline) {
   // Pads keep their place on the outline, scaled to the current chip.
   for (int at : moving.far) pos[static_cast<std::size_t>(at)] = size;
   const double reciprocal = 1.0 / outline;
-  for (const auto& [at, place] : moving.between)
+  for (const auto& [at, place] : moving.outside)
     pos[static_cast<std::size_t>(at)] = clamp_int(scaled(place, size, outline, reciprocal));
+  if (size < 0 || static_cast<std::int64_t>(size) * outline >= (std::int64_t{1} << 50)) {
+    for (const Inside_Pad& pad : moving.inside)
+      pos[static_cast<std::size_t>(pad.at)] = clamp_int(scaled(pad.place, size, outline, reciprocal));
+    return;
+  }
+  // 0 <= place * size < size * outline < 2^50: share * size errs by less
+  // than 1 / outline, so it truncates to the quotient or one less, and the
+  // quotient lies within [0, size].
+  const double extent = size;
+  for (const Inside_Pad& pad : moving.inside) {
+    const std::int64_t n = static_cast<std::int64_t>(pad.place) * size;
+    auto q = static_cast<std::int64_t>(pad.share * extent);
+    q += n - q * outline >= outline ? 1 : 0;
+    pos[static_cast<std::size_t>(pad.at)] = static_cast<int>(q);
+  }
 }
 
 void Wire_Model::mark(int net, char direction) {
@@ -219,18 +237,19 @@ std::int64_t Wire_Model::refresh(const std::vector<int>& pos, std::vector<std::i
       const auto first = static_cast<std::size_t>(run_start_[run]);
       const auto last = static_cast<std::size_t>(run_start_[run + 1]);
       const int count = start[first + 1] - start[first];
+      // The run's nets lie back to back, `count` pins each.
+      const int* q = p + start[first];
       if (count == 2) {
         // Most nets join two pins.
-        for (std::size_t n = first; n < last; ++n) {
-          const int a = p[start[n]];
-          const int b = p[start[n] + 1];
-          span[n] = a < b ? std::int64_t{b} - a : std::int64_t{a} - b;
+        for (std::size_t n = first; n < last; ++n, q += 2) {
+          const std::int64_t d = std::int64_t{q[1]} - q[0];
+          span[n] = d < 0 ? -d : d;
           total += span[n];
         }
         continue;
       }
-      for (std::size_t n = first; n < last; ++n) {
-        span[n] = extent(p, start[n], start[n] + count);
+      for (std::size_t n = first; n < last; ++n, q += count) {
+        span[n] = extent(q, 0, count);
         total += span[n];
       }
     }

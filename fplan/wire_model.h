@@ -106,10 +106,17 @@ class Wire_Model {
   std::vector<Pad> pads_;
   // The pads that move with the chip's extent in one direction (those at 0
   // stay): the ones on the far side sit at the extent itself, the others
-  // are scaled. Sorted out again when the parent's outline changes.
+  // are scaled, those strictly inside the outline without signs or
+  // clamping. Sorted out again when the parent's outline changes.
+  struct Inside_Pad {
+    int at;        // table index
+    int place;     // on the outline
+    double share;  // place / outline
+  };
   struct Moving_Pads {
     std::vector<int> far;                      // table indices
-    std::vector<std::pair<int, int>> between;  // (table index, place on the outline)
+    std::vector<Inside_Pad> inside;
+    std::vector<std::pair<int, int>> outside;  // (table index, place on the outline)
   };
   Moving_Pads pads_x_;
   Moving_Pads pads_y_;
