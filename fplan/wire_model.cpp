@@ -275,7 +275,7 @@ std::int64_t Wire_Model::update(const Modules& modules, const Modules_Info& info
   const std::size_t placed = std::min(modules.size(), info.size());
   for (std::size_t m = 0; m < placed; ++m) {
     if (static_cast<int>(m) == parent) continue;
-    const Module_Key key{info[m].x, info[m].y, modules[m].width, modules[m].rotated};
+    const Module_Key key{info[m].x, info[m].y, modules[m].width, modules[m].rotated ? 1 : 0};
     Module_Key& old = keys_[m];
     // A turn moves pins in both directions; the width only places a
     // turned module's pins in x.

@@ -42,7 +42,7 @@ class Wire_Model {
     int x = 0;
     int y = 0;
     int width = 0;
-    bool rotated = false;
+    int rotated = 0;  // 1 when turned (an int: the key is read and written whole)
     bool operator==(const Module_Key&) const = default;
   };
   // Which directions of a net's span must be recomputed.
