@@ -93,6 +93,7 @@ std::string json_text(const Outcome& out) {
                     {"dead_space", r.dead_space},
                     {"wire", r.wire},
                     {"cpu_seconds", r.cpu_seconds},
+                    {"perturbations", r.perturbations},
                     {"fits_outline", r.fits},
                     {"interrupted", r.stopped}});
     fit += r.fits ? 1 : 0;

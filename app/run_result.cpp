@@ -11,6 +11,7 @@ void take_placement(const Clo_Red_Graph& fp, Run_Result& r) {
   r.width = fp.getWidth();
   r.height = fp.getHeight();
   r.wire = fp.getWire();
+  r.perturbations = fp.perturbations();
   r.dead_space = r.area > 0 ? 100.0 * static_cast<double>(r.area - fp.getTotalArea()) / static_cast<double>(r.area) : 0;
   r.rotated.clear();
   const Modules& modules = fp.get_modules();
@@ -22,9 +23,9 @@ void take_placement(const Clo_Red_Graph& fp, Run_Result& r) {
 
 std::string encode_result(const Run_Result& r) {
   char head[256];
-  std::snprintf(head, sizeof head, "R %d %" PRIu32 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %.17g %.17g %d %d\n",
+  std::snprintf(head, sizeof head, "R %d %" PRIu32 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %.17g %.17g %d %d %" PRId64 "\n",
                 r.run, r.seed, r.area, r.width, r.height, r.wire, r.dead_space, r.cpu_seconds, r.fits ? 1 : 0,
-                r.stopped ? 1 : 0);
+                r.stopped ? 1 : 0, r.perturbations);
   std::string out = head;
   out += "O ";
   for (char c : r.rotated) out += c ? '1' : '0';
@@ -41,7 +42,7 @@ bool decode_result(const std::string& text, Run_Result& r, std::string& why) {
   int fits = 0, stopped = 0;
   if (!(in >> tag) || tag != "R" ||
       !(in >> r.run >> r.seed >> r.area >> r.width >> r.height >> r.wire >> r.dead_space >> r.cpu_seconds >> fits >>
-        stopped)) {
+        stopped >> r.perturbations)) {
     why = "no result line";
     return false;
   }

@@ -17,6 +17,7 @@ struct Run_Result {
   std::int64_t wire = 0;
   double dead_space = 0;  // percent of the area
   double cpu_seconds = 0;
+  std::int64_t perturbations = 0;  // moves the search made and weighed, tries taken back included
   bool fits = true;      // within the outline (true without one)
   bool stopped = false;  // ended early by a signal
   std::vector<char> rotated;  // per module: turned a quarter turn anticlockwise

@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 
 namespace {
-// Beyond one module in this many moved, every net is recomputed.
-constexpr std::size_t kAllShare = 4;
+// When the moved modules reach more than one net in this many (counted
+// once per module), every net's span in that direction is recomputed: a
+// straight scan of the pin table then costs less than marking the nets and
+// scanning them one by one.
+constexpr std::size_t kAllShare = 2;
+
+int clamp_int(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); }
 }  // namespace
 
 void pin_place(const Modules& modules, const Modules_Info& info, int parent, int width, int height, int mod,
@@ -35,186 +41,311 @@ void pin_place(const Modules& modules, const Modules_Info& info, int parent, int
   ay = static_cast<int>(std::clamp<std::int64_t>(y, INT_MIN, INT_MAX));
 }
 
-std::int64_t Wire_Model::net_span(std::size_t n) const {
-  const auto begin = static_cast<std::size_t>(pin_start_[n]);
-  const auto end = static_cast<std::size_t>(pin_start_[n + 1]);
-  if (begin == end) return 0;
-  std::int64_t min_x = INT64_MAX, max_x = INT64_MIN, min_y = INT64_MAX, max_y = INT64_MIN;
-  for (std::size_t k = begin; k < end; ++k) {
-    const auto slot = static_cast<std::size_t>(pin_slot_[k]);
-    const std::size_t at = 2 * k + static_cast<std::size_t>(turn_[slot]);
-    const std::int64_t x = base_x_[slot] + pin_dx_[at];
-    const std::int64_t y = base_y_[slot] + pin_dy_[at];
-    min_x = std::min(min_x, x);
-    max_x = std::max(max_x, x);
-    min_y = std::min(min_y, y);
-    max_y = std::max(max_y, y);
-  }
-  // Each pin is kept within int; clamping commutes with min and max.
-  const auto clamp = [](std::int64_t v) { return std::clamp<std::int64_t>(v, INT_MIN, INT_MAX); };
-  return clamp(max_x) - clamp(min_x) + (clamp(max_y) - clamp(min_y));
-}
-
 void Wire_Model::rebuild(const Modules& modules, const Nets& network, int parent) {
   const std::size_t M = modules.size();
   parent_ = parent;
   nets_of_start_.assign(M + 1, 0);
+  ref_start_.assign(M + 1, 0);
+  reach_.assign(M, 0);
   pad_nets_.clear();
   pads_.clear();
-  pin_start_.assign(1, 0);
-  pin_slot_.clear();
-  pin_dx_.clear();
-  pin_dy_.clear();
+  // Table order: by pin count, network order within a count.
+  net_of_table_.resize(network.size());
+  for (std::size_t n = 0; n < network.size(); ++n) net_of_table_[n] = static_cast<int>(n);
+  std::stable_sort(net_of_table_.begin(), net_of_table_.end(), [&network](int a, int b) {
+    return network[static_cast<std::size_t>(a)].size() < network[static_cast<std::size_t>(b)].size();
+  });
+  run_start_.assign(1, 0);
+  for (std::size_t i = 1; i <= network.size(); ++i)
+    if (i == network.size() || network[static_cast<std::size_t>(net_of_table_[i])].size() !=
+                                   network[static_cast<std::size_t>(net_of_table_[i - 1])].size())
+      run_start_.push_back(static_cast<int>(i));
   // Counting pass, then fill: a net is listed once per module it reaches.
   std::vector<int> last_net(M, -1);
-  int slot = static_cast<int>(M);
+  pin_start_.assign(1, 0);
+  int pins = 0;
   for (std::size_t n = 0; n < network.size(); ++n) {
     bool has_pad = false;
-    for (const Pin_Ref& r : network[n]) {
+    for (const Pin_Ref& r : network[static_cast<std::size_t>(net_of_table_[n])]) {
       const auto m = static_cast<std::size_t>(r.mod);
-      const Pin& p = modules[m].pins[static_cast<std::size_t>(r.pin)];
       if (r.mod == parent) {
         has_pad = true;
-        pads_.emplace_back(slot, r.pin);
-        pin_slot_.push_back(slot++);
-        pin_dx_.insert(pin_dx_.end(), {0, 0});
-        pin_dy_.insert(pin_dy_.end(), {0, 0});
+        const Pin& p = modules[m].pins[static_cast<std::size_t>(r.pin)];
+        pads_.push_back({pins, p.x, p.y});
       } else {
-        // Turned a quarter anticlockwise, (x, y) goes to (width - y, x);
-        // the width is in the slot's base.
-        pin_slot_.push_back(r.mod);
-        pin_dx_.insert(pin_dx_.end(), {p.x, -p.y});
-        pin_dy_.insert(pin_dy_.end(), {p.y, p.x});
+        ++ref_start_[m + 1];
       }
+      ++pins;
       if (last_net[m] == static_cast<int>(n)) continue;
       last_net[m] = static_cast<int>(n);
       ++nets_of_start_[m + 1];
     }
     if (has_pad) pad_nets_.push_back(static_cast<int>(n));
-    pin_start_.push_back(static_cast<int>(pin_slot_.size()));
+    pin_start_.push_back(pins);
   }
-  for (std::size_t m = 0; m < M; ++m) nets_of_start_[m + 1] += nets_of_start_[m];
+  for (std::size_t m = 0; m < M; ++m) {
+    nets_of_start_[m + 1] += nets_of_start_[m];
+    ref_start_[m + 1] += ref_start_[m];
+  }
   nets_of_.assign(static_cast<std::size_t>(nets_of_start_[M]), 0);
-  std::vector<int> fill(nets_of_start_.begin(), nets_of_start_.end() - 1);
+  ref_at_.assign(static_cast<std::size_t>(ref_start_[M]), 0);
+  ref_dx_.assign(2 * ref_at_.size(), 0);
+  ref_dy_.assign(2 * ref_at_.size(), 0);
+  ref_pin_.assign(ref_at_.size(), 0);
+  std::vector<int> net_fill(nets_of_start_.begin(), nets_of_start_.end() - 1);
+  std::vector<int> ref_fill(ref_start_.begin(), ref_start_.end() - 1);
   std::fill(last_net.begin(), last_net.end(), -1);
+  int at = 0;
   for (std::size_t n = 0; n < network.size(); ++n) {
-    for (const Pin_Ref& r : network[n]) {
+    for (const Pin_Ref& r : network[static_cast<std::size_t>(net_of_table_[n])]) {
       const auto m = static_cast<std::size_t>(r.mod);
+      if (r.mod != parent) {
+        const auto e = static_cast<std::size_t>(ref_fill[m]++);
+        ref_at_[e] = at;
+        ref_pin_[e] = r.pin;
+      }
+      ++at;
       if (last_net[m] == static_cast<int>(n)) continue;
       last_net[m] = static_cast<int>(n);
-      nets_of_[static_cast<std::size_t>(fill[m]++)] = static_cast<int>(n);
+      nets_of_[static_cast<std::size_t>(net_fill[m]++)] = static_cast<int>(n);
     }
   }
-  soft_pin_start_.clear();
-  soft_pins_.clear();
-  if (std::any_of(modules.begin(), modules.end(), [](const Module& m) { return m.type == MT_Soft; })) {
-    soft_pin_start_.assign(M + 1, 0);
-    for (const int slot_of_pin : pin_slot_) {
-      const auto m = static_cast<std::size_t>(slot_of_pin);
-      if (m < M && modules[m].type == MT_Soft) ++soft_pin_start_[m + 1];
-    }
-    for (std::size_t m = 0; m < M; ++m) soft_pin_start_[m + 1] += soft_pin_start_[m];
-    soft_pins_.resize(static_cast<std::size_t>(soft_pin_start_[M]));
-    std::vector<int> at(soft_pin_start_.begin(), soft_pin_start_.end() - 1);
-    std::size_t k = 0;
-    for (const Net& net : network) {
-      for (const Pin_Ref& r : net) {
-        const auto m = static_cast<std::size_t>(r.mod);
-        if (r.mod != parent && modules[m].type == MT_Soft)
-          soft_pins_[static_cast<std::size_t>(at[m]++)] = {static_cast<int>(k), r.pin};
-        ++k;
-      }
-    }
+  has_soft_ = false;
+  for (std::size_t m = 0; m < M; ++m) {
+    if (static_cast<int>(m) == parent) continue;
+    load_offsets(modules, m);
+    has_soft_ = has_soft_ || modules[m].type == MT_Soft;
   }
   keys_.assign(M, Module_Key{});
-  base_x_.assign(static_cast<std::size_t>(slot), 0);
-  base_y_.assign(static_cast<std::size_t>(slot), 0);
-  turn_.assign(static_cast<std::size_t>(slot), 0);
-  span_.assign(network.size(), 0);
+  pin_x_.assign(static_cast<std::size_t>(pins), 0);
+  pin_y_.assign(static_cast<std::size_t>(pins), 0);
+  span_x_.assign(network.size(), 0);
+  span_y_.assign(network.size(), 0);
   dirty_.assign(network.size(), 0);
   dirty_list_.clear();
   dirty_list_.reserve(network.size());
-  changed_.clear();
-  changed_.reserve(M);
+  moved_x_.assign(M, 0);
+  moved_y_.assign(M, 0);
 }
 
-void Wire_Model::refresh_soft_pins(const Modules& modules, std::size_t m) {
-  for (int s = soft_pin_start_[m]; s < soft_pin_start_[m + 1]; ++s) {
-    const auto [entry, pin] = soft_pins_[static_cast<std::size_t>(s)];
-    const Pin& p = modules[m].pins[static_cast<std::size_t>(pin)];
-    const auto at = 2 * static_cast<std::size_t>(entry);
-    pin_dx_[at] = p.x;
-    pin_dx_[at + 1] = -p.y;
-    pin_dy_[at] = p.y;
-    pin_dy_[at + 1] = p.x;
+void Wire_Model::load_offsets(const Modules& modules, std::size_t m) {
+  reach_[m] = 0;
+  for (auto e = static_cast<std::size_t>(ref_start_[m]); e < static_cast<std::size_t>(ref_start_[m + 1]); ++e) {
+    const Pin& p = modules[m].pins[static_cast<std::size_t>(ref_pin_[e])];
+    ref_dx_[2 * e] = p.x;
+    ref_dx_[2 * e + 1] = -p.y;
+    ref_dy_[2 * e] = p.y;
+    ref_dy_[2 * e + 1] = p.x;
+    reach_[m] = std::max({reach_[m], std::abs(std::int64_t{p.x}), std::abs(std::int64_t{p.y})});
   }
 }
 
-void Wire_Model::mark(int net) {
+void Wire_Model::place_pins(std::size_t m, const Module_Key& key, bool in_x, bool in_y) {
+  const std::int64_t base_x = static_cast<std::int64_t>(key.x) + (key.rotated ? key.width : 0);
+  const std::int64_t base_y = key.y;
+  const std::size_t turn = key.rotated ? 1 : 0;
+  const auto begin = static_cast<std::size_t>(ref_start_[m]);
+  const auto end = static_cast<std::size_t>(ref_start_[m + 1]);
+  const auto place = [&](std::int64_t base, const std::vector<int>& offset, std::vector<int>& pos) {
+    if (std::abs(base) + reach_[m] <= INT_MAX) {
+      // No pin of the module can leave int.
+      const int b = static_cast<int>(base);
+      for (std::size_t e = begin; e < end; ++e) pos[static_cast<std::size_t>(ref_at_[e])] = b + offset[2 * e + turn];
+      return;
+    }
+    for (std::size_t e = begin; e < end; ++e)
+      pos[static_cast<std::size_t>(ref_at_[e])] = clamp_int(base + offset[2 * e + turn]);
+  };
+  if (in_x) place(base_x, ref_dx_, pin_x_);
+  if (in_y) place(base_y, ref_dy_, pin_y_);
+}
+
+namespace {
+// p * size / outline (outline > 0), truncated as integer division does,
+// by a multiplication with the reciprocal and a correction: pads are
+// scaled whenever the chip's extent changes, and a 64-bit division costs
+// many multiplications.
+std::int64_t scaled(int p, int size, int outline, double reciprocal) {
+  const std::int64_t n = static_cast<std::int64_t>(p) * size;
+  const std::int64_t magnitude = n < 0 ? -n : n;
+  // Below 2^50 the estimate errs by less than 1 / outline, so it is the
+  // quotient or one less.
+  if (magnitude >= (std::int64_t{1} << 50)) return n / outline;
+  std::int64_t q = static_cast<std::int64_t>(static_cast<double>(magnitude) * reciprocal);
+  q += magnitude - q * outline >= outline ? 1 : 0;
+  return n < 0 ? -q : q;
+}
+}  // namespace
+
+void Wire_Model::sort_pads(bool in_x, int outline) {
+  std::vector<int>& pos = in_x ? pin_x_ : pin_y_;
+  Moving_Pads& moving = in_x ? pads_x_ : pads_y_;
+  moving.far.clear();
+  moving.inside.clear();
+  moving.outside.clear();
+  for (const Pad& pad : pads_) {
+    pos[static_cast<std::size_t>(pad.at)] = 0;
+    const int place = in_x ? pad.x : pad.y;
+    if (outline <= 0 || place == 0) continue;
+    if (place == outline)
+      moving.far.push_back(pad.at);
+    else if (place > 0 && place < outline)
+      moving.inside.push_back({pad.at, place, static_cast<double>(place) * (1.0 / outline)});
+    else
+      moving.outside.emplace_back(pad.at, place);
+  }
+}
+
+void Wire_Model::place_pads(bool in_x, int size, int outline) {
+  std::vector<int>& pos = in_x ? pin_x_ : pin_y_;
+  const Moving_Pads& moving = in_x ? pads_x_ : pads_y_;
+  // Pads keep their place on the outline, scaled to the current chip.
+  for (int at : moving.far) pos[static_cast<std::size_t>(at)] = size;
+  const double reciprocal = 1.0 / outline;
+  for (const auto& [at, place] : moving.outside)
+    pos[static_cast<std::size_t>(at)] = clamp_int(scaled(place, size, outline, reciprocal));
+  if (size < 0 || static_cast<std::int64_t>(size) * outline >= (std::int64_t{1} << 50)) {
+    for (const Inside_Pad& pad : moving.inside)
+      pos[static_cast<std::size_t>(pad.at)] = clamp_int(scaled(pad.place, size, outline, reciprocal));
+    return;
+  }
+  // 0 <= place * size < size * outline < 2^50: share * size errs by less
+  // than 1 / outline, so it truncates to the quotient or one less, and the
+  // quotient lies within [0, size].
+  const double extent = size;
+  for (const Inside_Pad& pad : moving.inside) {
+    const std::int64_t n = static_cast<std::int64_t>(pad.place) * size;
+    auto q = static_cast<std::int64_t>(pad.share * extent);
+    q += n - q * outline >= outline ? 1 : 0;
+    pos[static_cast<std::size_t>(pad.at)] = static_cast<int>(q);
+  }
+}
+
+void Wire_Model::mark(int net, char direction) {
   char& d = dirty_[static_cast<std::size_t>(net)];
-  if (d) return;
-  d = 1;
-  dirty_list_.push_back(net);
+  if (d == 0) dirty_list_.push_back(net);
+  d = static_cast<char>(d | direction);
+}
+
+namespace {
+// Largest minus smallest of pos[begin, end); 0 for no pin.
+inline std::int64_t extent(const int* pos, int begin, int end) {
+  if (begin == end) return 0;
+  int lo = pos[begin];
+  int hi = lo;
+  for (int k = begin + 1; k < end; ++k) {
+    lo = std::min(lo, pos[k]);
+    hi = std::max(hi, pos[k]);
+  }
+  return static_cast<std::int64_t>(hi) - lo;
+}
+}  // namespace
+
+std::int64_t Wire_Model::refresh(const std::vector<int>& pos, std::vector<std::int64_t>& span, std::int64_t total,
+                                 bool all, char direction) {
+  const int* p = pos.data();
+  const int* start = pin_start_.data();
+  if (all) {
+    total = 0;
+    for (std::size_t run = 0; run + 1 < run_start_.size(); ++run) {
+      const auto first = static_cast<std::size_t>(run_start_[run]);
+      const auto last = static_cast<std::size_t>(run_start_[run + 1]);
+      const int count = start[first + 1] - start[first];
+      // The run's nets lie back to back, `count` pins each.
+      const int* q = p + start[first];
+      if (count == 2) {
+        // Most nets join two pins.
+        for (std::size_t n = first; n < last; ++n, q += 2) {
+          const std::int64_t d = std::int64_t{q[1]} - q[0];
+          span[n] = d < 0 ? -d : d;
+          total += span[n];
+        }
+        continue;
+      }
+      for (std::size_t n = first; n < last; ++n, q += count) {
+        span[n] = extent(q, 0, count);
+        total += span[n];
+      }
+    }
+    return total;
+  }
+  for (int n : dirty_list_) {
+    const auto u = static_cast<std::size_t>(n);
+    if ((dirty_[u] & direction) == 0) continue;
+    const std::int64_t s = extent(p, start[u], start[u + 1]);
+    total += s - span[u];
+    span[u] = s;
+  }
+  return total;
 }
 
 std::int64_t Wire_Model::update(const Modules& modules, const Modules_Info& info, const Nets& network, int parent,
                                 int width, int height) {
-  bool all = !valid_ || keys_.size() != modules.size() || span_.size() != network.size() || parent_ != parent;
+  const bool all =
+      !valid_ || keys_.size() != modules.size() || span_x_.size() != network.size() || parent_ != parent;
   if (all) rebuild(modules, network, parent);
-  changed_.clear();
-  for (std::size_t m = 0; m < modules.size(); ++m) {
-    if (static_cast<int>(m) == parent || m >= info.size()) continue;
-    const Module_Key key{info[m].x, info[m].y, modules[m].width, modules[m].rotated};
-    if (key == keys_[m] && !all) continue;
-    if (!soft_pin_start_.empty() && key.width != keys_[m].width) refresh_soft_pins(modules, m);
-    keys_[m] = key;
-    base_x_[m] = static_cast<std::int64_t>(key.x) + (key.rotated ? key.width : 0);
-    base_y_[m] = key.y;
-    turn_[m] = key.rotated ? 1 : 0;
-    changed_.push_back(static_cast<int>(m));
+  // The modules whose pins moved in x, in y, and how many nets they reach.
+  std::size_t moved_x = 0, moved_y = 0, reached_x = 0, reached_y = 0;
+  const std::size_t placed = std::min(modules.size(), info.size());
+  for (std::size_t m = 0; m < placed; ++m) {
+    if (static_cast<int>(m) == parent) continue;
+    const Module_Key key{info[m].x, info[m].y, modules[m].width, modules[m].rotated ? 1 : 0};
+    Module_Key& old = keys_[m];
+    // A turn moves pins in both directions; the width only places a
+    // turned module's pins in x.
+    const bool turned = key.rotated != old.rotated;
+    // A soft module's new width moves its pins in both directions.
+    const bool reshaped = has_soft_ && !all && key.width != old.width && modules[m].type == MT_Soft;
+    if (reshaped) load_offsets(modules, m);
+    const bool in_x = all || turned || reshaped || key.x != old.x || key.width != old.width;
+    const bool in_y = all || turned || reshaped || key.y != old.y;
+    if (!in_x && !in_y) continue;
+    old = key;
+    const auto nets = static_cast<std::size_t>(nets_of_start_[m + 1] - nets_of_start_[m]);
+    moved_x_[moved_x] = static_cast<int>(m);
+    moved_x += in_x;
+    reached_x += in_x ? nets : 0;
+    moved_y_[moved_y] = static_cast<int>(m);
+    moved_y += in_y;
+    reached_y += in_y ? nets : 0;
+    place_pins(m, key, in_x, in_y);
   }
   const Module& root = modules[static_cast<std::size_t>(parent)];
-  const bool chip_changed =
-      all || width != width_ || height != height_ || root.width != root_width_ || root.height != root_height_;
-  if (chip_changed) {
+  const bool outline_changed = root.width != root_width_ || root.height != root_height_;
+  const bool chip_x = all || outline_changed || width != width_;
+  const bool chip_y = all || outline_changed || height != height_;
+  if (chip_x || chip_y) {
+    if (all || outline_changed) {
+      sort_pads(true, root.width);
+      sort_pads(false, root.height);
+    }
     width_ = width;
     height_ = height;
     root_width_ = root.width;
     root_height_ = root.height;
-    for (const auto& [slot, pin] : pads_) {
-      // Pads keep their place on the outline, scaled to the current chip.
-      const Pin& p = root.pins[static_cast<std::size_t>(pin)];
-      base_x_[static_cast<std::size_t>(slot)] = root.width > 0 ? static_cast<std::int64_t>(p.x) * width / root.width : 0;
-      base_y_[static_cast<std::size_t>(slot)] = root.height > 0 ? static_cast<std::int64_t>(p.y) * height / root.height : 0;
-    }
+    if (chip_x) place_pads(true, width, root.width);
+    if (chip_y) place_pads(false, height, root.height);
   }
   // When many modules moved (a packing shifts whole rows), marking their
-  // nets costs more than recomputing every net.
-  all = all || changed_.size() * kAllShare > modules.size();
-  if (all) {
-    total_ = 0;
-    for (std::size_t n = 0; n < span_.size(); ++n) {
-      span_[n] = net_span(n);
-      total_ += span_[n];
+  // nets costs more than recomputing every net in that direction.
+  const bool all_x = all || (reached_x + (chip_x ? pad_nets_.size() : 0)) * kAllShare > span_x_.size();
+  const bool all_y = all || (reached_y + (chip_y ? pad_nets_.size() : 0)) * kAllShare > span_y_.size();
+  const auto mark_nets = [this](const std::vector<int>& moved, std::size_t count, bool chip, char direction) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto u = static_cast<std::size_t>(moved[i]);
+      for (int k = nets_of_start_[u]; k < nets_of_start_[u + 1]; ++k)
+        mark(nets_of_[static_cast<std::size_t>(k)], direction);
     }
-    valid_ = true;
-    recomputed_ = span_.size();
-    return total_;
-  }
-  for (int m : changed_) {
-    const auto u = static_cast<std::size_t>(m);
-    for (int k = nets_of_start_[u]; k < nets_of_start_[u + 1]; ++k) mark(nets_of_[static_cast<std::size_t>(k)]);
-  }
-  if (chip_changed)
-    for (int n : pad_nets_) mark(n);
-  recomputed_ = dirty_list_.size();
-  for (int n : dirty_list_) {
-    const auto u = static_cast<std::size_t>(n);
-    const std::int64_t span = net_span(u);
-    total_ += span - span_[u];
-    span_[u] = span;
-    dirty_[u] = 0;
-  }
+    if (chip)
+      for (int n : pad_nets_) mark(n, direction);
+  };
+  if (!all_x) mark_nets(moved_x_, moved_x, chip_x, kDirtyX);
+  if (!all_y) mark_nets(moved_y_, moved_y, chip_y, kDirtyY);
+  total_x_ = refresh(pin_x_, span_x_, total_x_, all_x, kDirtyX);
+  total_y_ = refresh(pin_y_, span_y_, total_y_, all_y, kDirtyY);
+  recomputed_ = all_x || all_y ? span_x_.size() : dirty_list_.size();
+  for (int n : dirty_list_) dirty_[static_cast<std::size_t>(n)] = 0;
   dirty_list_.clear();
-  return total_;
+  valid_ = true;
+  return total_x_ + total_y_;
 }

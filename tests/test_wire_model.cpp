@@ -111,6 +111,88 @@ TEST(WireModel, ResetAndChangedDesignRecomputeEverything) {
   EXPECT_EQ(model.nets_recomputed(), 3u);
 }
 
+// Pads on the parent outline (at 0, on the far side, between, and off the
+// outline on either side) and pins far out in a module, against the
+// reference, over chips of random extents up to the largest int: the
+// scaled places and the clamped pins must come out exactly as integer
+// division and clamping give them.
+TEST(WireModel, PadsAndFarPinsMatchTheReferenceOnAnyChip) {
+  // 1/49 rounds down in double: p * size / 49 estimated by the reciprocal
+  // falls one short whenever it is a whole number.
+  const int outline = 49;
+  Modules modules(3);
+  modules[0].width = 5;
+  modules[0].height = 3;
+  modules[0].pins = {Pin(0, 0), Pin(5, 3), Pin(-7, 11)};
+  modules[1].width = 2;
+  modules[1].height = 9;
+  modules[1].pins = {Pin(1, 8)};
+  modules[2].width = outline;
+  modules[2].height = outline + 2;
+  const std::vector<int> places = {0, outline, 1, 24, outline - 1, -1, -outline, 2 * outline, 7, 35};
+  Nets network;
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    modules[2].pins.push_back(Pin(places[k], places[places.size() - 1 - k]));
+    const int mod = static_cast<int>(k % 2);
+    network.push_back({{2, static_cast<int>(k)}, {mod, static_cast<int>(k % modules[mod].pins.size())}});
+  }
+  network.push_back({{0, 0}, {0, 1}, {0, 2}, {1, 0}});
+  Modules_Info info(2);
+  Wire_Model model;
+  std::mt19937 pick(5);
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    // Chips and corners from tiny to the edge of int, where pins clamp.
+    const auto any = [&pick](int most) { return static_cast<int>(pick() % (static_cast<unsigned>(most) + 1)); };
+    const int magnitude = step % 3 == 0 ? INT_MAX / 4 : step % 3 == 1 ? 100000 : INT_MAX;
+    int chip_w = 1 + any(magnitude - 1);
+    int chip_h = 1 + any(magnitude - 1);
+    if (step % 4 == 0) {
+      // Whole multiples of the outline: scaled places fall on integers.
+      chip_w = outline * (1 + any(1000));
+      chip_h = (outline + 2) * (1 + any(1000));
+    }
+    const int m = any(1);
+    // At the edge of int now and then, where the pins beyond it clamp.
+    const int corner = step % 5 == 0 ? INT_MAX - any(12) : any(magnitude);
+    if (pick() % 2 == 0) {
+      info[static_cast<std::size_t>(m)].x = corner;
+    } else {
+      info[static_cast<std::size_t>(m)].y = corner;
+    }
+    if (pick() % 4 == 0) {
+      modules[static_cast<std::size_t>(m)].rotated = !modules[static_cast<std::size_t>(m)].rotated;
+      std::swap(modules[static_cast<std::size_t>(m)].width, modules[static_cast<std::size_t>(m)].height);
+    }
+    std::int64_t reference = 0;
+    for (const Net& net : network) {
+      std::int64_t min_x = INT64_MAX, max_x = INT64_MIN, min_y = INT64_MAX, max_y = INT64_MIN;
+      for (const Pin_Ref& r : net) {
+        const Module& mod = modules[static_cast<std::size_t>(r.mod)];
+        const Pin& p = mod.pins[static_cast<std::size_t>(r.pin)];
+        std::int64_t x = 0, y = 0;
+        if (r.mod == 2) {
+          x = std::int64_t{p.x} * chip_w / mod.width;
+          y = std::int64_t{p.y} * chip_h / mod.height;
+        } else {
+          const Module_Info& mi = info[static_cast<std::size_t>(r.mod)];
+          x = std::int64_t{mi.x} + (mod.rotated ? mod.width - p.y : p.x);
+          y = std::int64_t{mi.y} + (mod.rotated ? p.x : p.y);
+        }
+        x = std::clamp<std::int64_t>(x, INT_MIN, INT_MAX);
+        y = std::clamp<std::int64_t>(y, INT_MIN, INT_MAX);
+        min_x = std::min(min_x, x);
+        max_x = std::max(max_x, x);
+        min_y = std::min(min_y, y);
+        max_y = std::max(max_y, y);
+      }
+      reference += max_x - min_x + max_y - min_y;
+    }
+    ASSERT_EQ(model.update(modules, info, network, 2, chip_w, chip_h), reference)
+        << "chip " << chip_w << " x " << chip_h;
+  }
+}
+
 namespace {
 
 struct Wire_Walk {
