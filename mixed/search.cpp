@@ -61,8 +61,14 @@ constexpr double kOutlineWeight = 5.0;
 // at 5 s of CPU n100 ended with 2.7 % dead space from hot and 1.9 % from
 // cold, a generated 300-module design 5.1 % and 3.6 %, 1,000 modules 9.6 %
 // and 3.8 % in 30 s. Small designs (ami33: 2.5 % from hot, 3.3 % from
-// cold) still need the hot walk to find their shape.
+// cold) still need the hot walk to find their shape. So do the wire modes
+// below kLargeWireDesign modules, unless in a fixed outline: on n100 in mode
+// w the cold search left less dead space (5.2 % against 7.9 %) but more
+// wire (243,000 against 229,000), a higher cost; on a generated 300-module
+// design 5.5 % and 754,000 against 11 to 15 % and 790,000 to 880,000; in an
+// outline of aspect 3 there 4.7 % and 962,000 against 8.3 % and 1,075,000.
 constexpr int kLargeDesign = 80;
+constexpr int kLargeWireDesign = 200;
 constexpr float kLargeInitTemp = 0.33f;
 constexpr int kReachDivisor = 7;
 constexpr int kLeastReach = 10;
@@ -196,13 +202,13 @@ float Random_Floorplanning(Clo_Red_Graph& fp, Run& run, int times, char mode, do
 
 }  // namespace
 
-bool large_design(int modules) { return modules >= kLargeDesign; }
-
-void fit_to_design(Search_Options& o, int modules) {
-  if (!large_design(modules)) return;
+bool fit_to_design(Search_Options& o, int modules) {
+  const bool outlined = o.outline_width > 0 && o.outline_height > 0;
+  if (modules < (o.mode == 'a' || outlined ? kLargeDesign : kLargeWireDesign)) return false;
   o.init_temp = kLargeInitTemp;
   o.warm_share = 0;
   o.move_reach = std::clamp(modules / kReachDivisor, kLeastReach, kMostReach);
+  return true;
 }
 
 double process_cpu_seconds() {

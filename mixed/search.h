@@ -72,12 +72,11 @@ void Normalize(Clo_Red_Graph& fp, std::int64_t& Area, std::int64_t& Wire);
 /// with its wire length computed.
 Search_Result SA_Floorplanning(Clo_Red_Graph& fp, const Search_Options& o);
 
-/// Search settings for a design of `modules` modules: designs from
-/// large_design() modules on start cold and make local moves, and should
-/// start from Clo_Red_Graph::init_rows.
-void fit_to_design(Search_Options& o, int modules);
-/// Designs of this many modules or more are searched from cold.
-bool large_design(int modules);
+/// Search settings for a design of `modules` modules in o's mode and
+/// outline (set o's outline first): large designs start cold and make local
+/// moves. True when they do; the search should then start from
+/// Clo_Red_Graph::init_rows.
+bool fit_to_design(Search_Options& o, int modules);
 
 /// Processor time (user and system) of the calling process, in seconds.
 double process_cpu_seconds();
