@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -62,17 +63,26 @@ bool write_all(int fd, const std::string& text) {
   try {
     std::srand(r.seed);
     graph::Graph::seed_random(r.seed);
-    if (o.start.empty()) fp.init_square();  // else fp holds the start placement
     Search_Options so;
-    if (!o.start.empty()) so.init_temp = o.start_temp;
     so.mode = o.mode;
     so.sample_alpha = so.alpha = o.alpha;
     so.sample_beta = so.beta = o.beta;
     so.times = o.effort;
     so.report = false;
-    if (o.time_limit > 0) so.cpu_budget = std::max(o.time_limit - process_cpu_seconds() - kResultReserve, 1e-3);
     so.outline_width = outline_width;
     so.outline_height = outline_height;
+    // A search that starts cold, or one in a fixed outline, starts from rows
+    // as wide as the chip should be.
+    const bool cold = fit_to_design(so, fp.size());
+    if (!o.start.empty())
+      so.init_temp = o.start_temp;  // fp holds the start placement
+    else if (outline_width > 0)
+      fp.init_rows(outline_width);
+    else if (cold)
+      fp.init_rows(std::sqrt(static_cast<double>(fp.getTotalArea())));
+    else
+      fp.init_square();
+    if (o.time_limit > 0) so.cpu_budget = std::max(o.time_limit - process_cpu_seconds() - kResultReserve, 1e-3);
     so.stop = &g_signal;
     double last = -kProgressEvery;
     const std::int64_t modules = fp.getTotalArea();

@@ -72,6 +72,9 @@ class Clo_Red_Graph : public FloorPlan {
   /// soft module k given the width soft_widths[k - 1] when that is not 0.
   void set_placement(const Module_Orders& orders, const std::vector<char>& turned,
                      const std::vector<int>& soft_widths = {});
+  /// A first placement of rows at most `row_width` wide (or one module,
+  /// where a module is wider), tallest modules first, rows stacked upwards.
+  void init_rows(double row_width);
   /// Wire length by half-perimeter over all nets; sets every pin's (ax, ay).
   void Compute_Wire_Length();
   /// The same Wire, recomputing only the nets of modules moved or turned
@@ -98,6 +101,11 @@ class Clo_Red_Graph : public FloorPlan {
   /// outline), and passes repeat while one stays. The wire length is
   /// computed again when a shape changed. Returns the changes kept.
   int shape_soft_modules();
+  /// Annealing moves pair a module with one at most `places` places from it
+  /// in an order (0: with any module). Large designs pack better with local
+  /// moves: a swap across the whole order rarely lowers the cost.
+  void set_move_reach(int places) { move_reach_ = places; }
+  int move_reach() const { return move_reach_; }
   /// Perturbations made so far (rotations, interchanges, edge moves,
   /// reversals, sequence swaps and edge rebuilds; take-backs not counted),
   /// for measuring search speed.
@@ -207,6 +215,7 @@ class Clo_Red_Graph : public FloorPlan {
   enum class Weighed : unsigned char { nothing, packing, packing_and_wire, wire };
   Weighed weighed_ = Weighed::nothing;
   std::int64_t perturbations_ = 0;
+  int move_reach_ = 0;
   Wire_Model wire_;  // each net's span at the last Update_Wire_Length
 
   Module_Orders orders_;  // the placement's module orders, unless sync_ is graphs_only

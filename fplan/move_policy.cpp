@@ -1,7 +1,9 @@
 #include "fplan/move_policy.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <numeric>
+#include <utility>
 
 #include "fplan/clo_red.h"
 
@@ -41,6 +43,7 @@ int other_module(int module, int N) {
   const int other = std::rand() % (N - 1) + 1;
   return other >= module ? other + 1 : other;
 }
+
 }  // namespace
 
 void Move_Policy::sampling_move(Clo_Red_Graph& fp) {
@@ -89,7 +92,7 @@ Undo_Step Move_Policy::random_move(Clo_Red_Graph& fp, const Move_Weights& weight
       case Move_Kind::interchange:
         if (N >= 2) {
           const int a = std::rand() % N + 1;
-          const int b = other_module(a, N);
+          const int b = partner(fp, a, false);
           fp.interchange(a, b);
           return {Move_Kind::interchange, a, b};
         }
@@ -97,8 +100,7 @@ Undo_Step Move_Policy::random_move(Clo_Red_Graph& fp, const Move_Weights& weight
       case Move_Kind::sequence_swap:
         if (N >= 2) {
           const int a = std::rand() % N + 1;
-          const int b = other_module(a, N);
-          const bool in_plus = std::rand() % 2 == 0;
+          const auto [b, in_plus] = swap_partner(fp, a);
           if (fp.sequence_swap(a, b, in_plus)) return {Move_Kind::sequence_swap, a, b, in_plus};
         }
         break;
@@ -129,15 +131,14 @@ Undo_Step Move_Policy::critical_move(Clo_Red_Graph& fp, const Move_Weights& weig
       // Narrower shortens a row, wider a stack.
       return turn(fp, module, horizontal ? -1 : 1);
     case Move_Kind::interchange: {
-      const int other = other_module(module, fp.modules_N);
+      const int other = partner(fp, module, false);
       fp.interchange(module, other);
       return {Move_Kind::interchange, module, other};
     }
     case Move_Kind::sequence_swap:
       break;
   }
-  const int other = other_module(module, fp.modules_N);
-  const bool in_plus = std::rand() % 2 == 0;
+  const auto [other, in_plus] = swap_partner(fp, module);
   fp.sequence_swap(module, other, in_plus);  // cannot fail: the orders are kept
   return {Move_Kind::sequence_swap, module, other, in_plus};
 }
@@ -178,3 +179,34 @@ Undo_Step Move_Policy::turn(Clo_Red_Graph& fp, int m, int toward) {
 }
 
 bool Move_Policy::rebuild_edge(Clo_Red_Graph& fp, int most) { return rebuild_fits(fp) && fp.rebuild_edge(most); }
+
+// A module other than `module` whose place in the given order lies at most
+// the engine's move reach from its own (any module when the reach is 0 or
+// the orders are not kept), uniformly among the places in reach.
+int Move_Policy::partner(Clo_Red_Graph& fp, int module, bool in_second) {
+  const int N = fp.modules_N;
+  const int reach = fp.move_reach();
+  if (reach <= 0 || reach >= N - 1 || !fp.keep_orders()) return other_module(module, N);
+  const std::vector<int>& place = in_second ? fp.orders_.second_places() : fp.orders_.first_places();
+  const int at = place[static_cast<std::size_t>(module)];
+  const int low = std::max(0, at - reach);
+  const int high = std::min(N - 1, at + reach);
+  int to = low + std::rand() % (high - low);
+  if (to >= at) ++to;
+  if (!in_second) return fp.orders_.first_order()[static_cast<std::size_t>(to)];
+  int b = 1;
+  while (place[static_cast<std::size_t>(b)] != to) ++b;
+  return b;
+}
+
+// The other module and the order of a sequence swap of `module`. (Without a
+// reach the partner is drawn before the order, as it always was, so seeded
+// runs repeat.)
+std::pair<int, bool> Move_Policy::swap_partner(Clo_Red_Graph& fp, int module) {
+  if (fp.move_reach() <= 0) {
+    const int other = other_module(module, fp.modules_N);
+    return {other, std::rand() % 2 == 0};
+  }
+  const bool in_second = std::rand() % 2 == 0;
+  return {partner(fp, module, in_second), in_second};
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <utility>
 
 #include "fplan/module_orders.h"
 
@@ -114,4 +115,11 @@ class Move_Policy {
   /// Module_Orders::rebuild_edge on designs that fit; false, with nothing
   /// changed, otherwise.
   static bool rebuild_edge(Clo_Red_Graph& fp, int most);
+
+ private:
+  /// A module other than `module` within the engine's move reach of it in
+  /// the first order (or the second, in_second).
+  static int partner(Clo_Red_Graph& fp, int module, bool in_second);
+  /// The other module and the order (true: the second) of a sequence swap.
+  static std::pair<int, bool> swap_partner(Clo_Red_Graph& fp, int module);
 };

@@ -36,14 +36,13 @@ constexpr double kSlowestCooling = 0.995;
 
 // A budgeted run cools by the clock instead of adaptively: after hill
 // climbing, ln(Actual_T) falls linearly in processor time from ln(P) to
-// ln(kHighTemperature) in the first kWarmShare of the time left, then on to
+// ln(kHighTemperature) in the first warm_share of the time left, then on to
 // ln(Term_T) in the rest. The adaptive cooling with the default values
 // spends about that share of its time warm, with ln(Actual_T) roughly linear
 // in time; the cold moves (many tries each) do most of the packing. (Equal
 // time per step at a geometric cooling left the cold moves a tenth of the
 // time and packed worse.) Each step is given about 1/kBudgetSteps of the
 // budget, at the rate of moves the step before ran at.
-constexpr double kWarmShare = 0.4;
 constexpr int kBudgetSteps = 200;
 // The cooling is planned to end at this share of the budget; the rest
 // absorbs the last step and handing over the result.
@@ -53,6 +52,27 @@ constexpr double kPlannedShare = 0.97;
 // from 2 to 50 as the search cooled fitted fewer runs in our measurements:
 // warm, the chip settled into shapes the cold moves could not undo.)
 constexpr double kOutlineWeight = 5.0;
+
+// Designs of at least kLargeDesign modules start cold, from a compact first
+// placement (rows: Clo_Red_Graph::init_rows), at an acceptance of
+// kLargeInitTemp, with moves of reach N / kReachDivisor bounded to
+// [kLeastReach, kMostReach] places. Annealing such a design from hot
+// undoes a good start and cannot pack again in the moves a budget allows:
+// at 5 s of CPU n100 ended with 2.7 % dead space from hot and 1.9 % from
+// cold, a generated 300-module design 5.1 % and 3.6 %, 1,000 modules 9.6 %
+// and 3.8 % in 30 s. Small designs (ami33: 2.5 % from hot, 3.3 % from
+// cold) still need the hot walk to find their shape. So do the wire modes
+// below kLargeWireDesign modules, unless in a fixed outline: on n100 in mode
+// w the cold search left less dead space (5.2 % against 7.9 %) but more
+// wire (243,000 against 229,000), a higher cost; on a generated 300-module
+// design 5.5 % and 754,000 against 11 to 15 % and 790,000 to 880,000; in an
+// outline of aspect 3 there 4.7 % and 962,000 against 8.3 % and 1,075,000.
+constexpr int kLargeDesign = 80;
+constexpr int kLargeWireDesign = 200;
+constexpr float kLargeInitTemp = 0.33f;
+constexpr int kReachDivisor = 7;
+constexpr int kLeastReach = 10;
+constexpr int kMostReach = 30;
 
 // Floats as the search prints them: general notation, 4 significant digits.
 class Line {
@@ -80,8 +100,12 @@ class Run {
   Run(Clo_Red_Graph& fp, const Search_Options& o)
       : fp_(fp), o_(o), alpha_(o.sample_alpha), beta_(o.sample_beta), start_(process_cpu_seconds()) {
     if (outlined()) fp_.set_outline(o.outline_width, o.outline_height, kOutlineWeight);
+    fp_.set_move_reach(o.move_reach);
   }
-  ~Run() { fp_.set_outline(0, 0, 0); }
+  ~Run() {
+    fp_.set_outline(0, 0, 0);
+    fp_.set_move_reach(0);
+  }
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
@@ -178,6 +202,15 @@ float Random_Floorplanning(Clo_Red_Graph& fp, Run& run, int times, char mode, do
 
 }  // namespace
 
+bool fit_to_design(Search_Options& o, int modules) {
+  const bool outlined = o.outline_width > 0 && o.outline_height > 0;
+  if (modules < (o.mode == 'a' || outlined ? kLargeDesign : kLargeWireDesign)) return false;
+  o.init_temp = kLargeInitTemp;
+  o.warm_share = 0;
+  o.move_reach = std::clamp(modules / kReachDivisor, kLeastReach, kMostReach);
+  return true;
+}
+
 double process_cpu_seconds() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
@@ -234,15 +267,15 @@ Search_Result SA_Floorplanning(Clo_Red_Graph& fp, const Search_Options& o) {
     N = static_cast<int>(std::clamp(moves / 2, 1.0, static_cast<double>(INT_MAX / 4)));
   };
   // ln(Actual_T) at processor time `now`. A search that starts at or below
-  // kHighTemperature (from a given placement) has no warm share: it cools
-  // from ln(P) to ln(Term_T) over all its time.
-  const bool warm = ln_P > ln_high;
-  const double cold_from = warm ? ln_high : ln_P;
-  const double cold_share = warm ? kWarmShare : 0.0;
+  // kHighTemperature (cold, or from a given placement) has no warm share:
+  // it cools from ln(P) to ln(Term_T) over all its time.
   const auto clock_ln_actual = [&](double now) {
     const double share = std::clamp((now - anneal_start) / std::max(planned_end - anneal_start, 1e-9), 0.0, 1.0);
-    if (share < cold_share) return ln_P + (ln_high - ln_P) * share / kWarmShare;
-    return cold_from + (ln_term - cold_from) * (share - cold_share) / (1 - cold_share);
+    // A search that starts cold cools from P straight to Term_T.
+    const double warm = ln_P > ln_high ? o.warm_share : 0.0;
+    const double top = std::min(ln_P, ln_high);
+    if (share < warm) return ln_P + (top - ln_P) * share / warm;
+    return top + (ln_term - top) * (share - warm) / (1 - warm);
   };
 
   Solution Best;

@@ -42,6 +42,12 @@ struct Search_Options {
   // planned for the budget instead of adapted to the costs, and the search
   // stops at the first move that ends past it.
   double cpu_budget = 0;
+  // Share of the annealing time of a budgeted run spent above the high
+  // temperatures' bound (kHighTemperature in search.cpp).
+  double warm_share = 0.4;
+  // Annealing moves pair a module only with modules at most this many
+  // places away from it in an order (0: with any module).
+  int move_reach = 0;
   // A fixed outline [0, outline_width] x [0, outline_height] (0: none). The
   // cost is raised by the area that sticks out, and the best placement that
   // fits is returned when one was met.
@@ -65,6 +71,12 @@ void Normalize(Clo_Red_Graph& fp, std::int64_t& Area, std::int64_t& Wire);
 /// placement met (the best fitting one when an outline is set and one fit),
 /// with its wire length computed.
 Search_Result SA_Floorplanning(Clo_Red_Graph& fp, const Search_Options& o);
+
+/// Search settings for a design of `modules` modules in o's mode and
+/// outline (set o's outline first): large designs start cold and make local
+/// moves. True when they do; the search should then start from
+/// Clo_Red_Graph::init_rows.
+bool fit_to_design(Search_Options& o, int modules);
 
 /// Processor time (user and system) of the calling process, in seconds.
 double process_cpu_seconds();

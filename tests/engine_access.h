@@ -52,6 +52,10 @@ struct Engine_Access {
     const Undo_Step done = critical ? Move_Policy::critical_move(fp, mix, start) : Move_Policy::random_move(fp, mix);
     Move_Policy::take_back(fp, done);
   }
+  /// One move of the annealing mix drawn by `weights`, left made.
+  static Undo_Step random_move(Clo_Red_Graph& fp, const Move_Weights& weights) {
+    return Move_Policy::random_move(fp, weights);
+  }
   /// Moves `chosen`, an edge of the reduction of direction d, into the
   /// other direction.
   static bool move(Clo_Red_Graph& fp, char d, edge chosen) {

@@ -73,7 +73,9 @@ TEST(EngineSoft, RecoverBringsBackShapesAndEdgeLengths) {
       make_soft(fp, 2, 100, 0.25, 4);
       make_soft(fp, 4, 36, 0.5, 2);
       fp.init_square();
-      if (orders) ASSERT_TRUE(A::keep_orders(fp));
+      if (orders) {
+        ASSERT_TRUE(A::keep_orders(fp));
+      }
       fp.packing();
       Solution snap;
       fp.get_solution(snap);
@@ -105,7 +107,9 @@ TEST(EngineSoft, TakeBackOfAReshapeRestoresTheState) {
     ASSERT_EQ(step.kind, Move_Kind::reshape);
     const int w = fp.get_modules()[1].width;
     EXPECT_NE(w, 10);
-    if (toward != 0) EXPECT_EQ(w < 10, toward < 0);
+    if (toward != 0) {
+      EXPECT_EQ(w < 10, toward < 0);
+    }
     A::take_back(fp, step);
     fp.packing();
     EXPECT_TRUE(capture(fp) == before);
