@@ -23,6 +23,7 @@
 
 #include "convert/bookshelf.h"
 #include "fplan/fplan.h"
+#include "fplan_checks.h"
 #include "test_files.h"
 #include "work_dir.h"
 
@@ -31,239 +32,9 @@ using test_files::slurp;
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string q(const std::string& s) {
-  std::string r = "'";
-  for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return r + "'";
-}
-
-// Runs fplan (or another program) with `args` in `dir`.
-Outcome run_in(const fs::path& dir, const std::string& args, const std::string& exe = FPLAN_EXE) {
-  Outcome r;
-  const std::string full = "cd " + q(dir.string()) + " && " + q(exe) + " " + args + " >" +
-                           q((dir / "run.out").string()) + " 2>" + q((dir / "run.err").string()) + " </dev/null";
-  const int raw = std::system(full.c_str());
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = slurp(dir / "run.out");
-  r.err = slurp(dir / "run.err");
-  fs::remove(dir / "run.out");
-  fs::remove(dir / "run.err");
-  return r;
-}
+using namespace fplan_checks;
 
 bool have(const std::string& path) { return fs::exists(path); }
-
-// ---- the legality checker ----
-
-struct Rect {
-  std::int64_t x, y, rx, ry;
-};
-
-struct Rect_File {
-  std::int64_t area = 0, wire = 0;
-  std::vector<Rect> rects;
-  std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> nets;
-};
-
-::testing::AssertionResult read_rect(const std::string& text, Rect_File& r) {
-  std::istringstream in(text);
-  double time = 0;
-  std::size_t n = 0, m = 0;
-  if (!(in >> time >> r.area >> r.wire >> n)) return ::testing::AssertionFailure() << "rect header unreadable";
-  for (std::size_t i = 0; i < n; ++i) {
-    Rect x{};
-    if (!(in >> x.x >> x.y >> x.rx >> x.ry)) return ::testing::AssertionFailure() << "rectangle " << i << " unreadable";
-    r.rects.push_back(x);
-  }
-  if (!(in >> m)) return ::testing::AssertionFailure() << "net count unreadable";
-  for (std::size_t i = 0; i < m; ++i) {
-    std::size_t pins = 0;
-    if (!(in >> pins)) return ::testing::AssertionFailure() << "net " << i << " unreadable";
-    r.nets.emplace_back();
-    for (std::size_t k = 0; k < pins; ++k) {
-      std::int64_t x = 0, y = 0;
-      if (!(in >> x >> y)) return ::testing::AssertionFailure() << "net " << i << " pin " << k << " unreadable";
-      r.nets.back().emplace_back(x, y);
-    }
-  }
-  std::string rest;
-  if (in >> rest) return ::testing::AssertionFailure() << "text after the block: " << rest;
-  return ::testing::AssertionSuccess();
-}
-
-struct Pl_Entry {
-  std::int64_t x = 0, y = 0;
-  std::string orient;
-  std::string comment;  // after '#', if any
-};
-
-// A soft block as its .blocks line gives it: "NAME softrectangular AREA MIN MAX".
-struct Soft_Block {
-  double area = 0, min_aspect = 0, max_aspect = 0;
-};
-using Soft_Blocks = std::map<std::string, Soft_Block>;
-
-Soft_Blocks soft_blocks_of(const std::string& blocks_file) {
-  Soft_Blocks soft;
-  std::istringstream in(slurp(blocks_file));
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream ls(line);
-    std::string name, kind;
-    Soft_Block b;
-    if (ls >> name >> kind && kind == "softrectangular" && ls >> b.area >> b.min_aspect >> b.max_aspect) soft[name] = b;
-  }
-  return soft;
-}
-
-// A soft block's shape: whole units holding its area with less than one
-// unit to spare on one side, and an aspect (height / width) within range.
-::testing::AssertionResult soft_shape_legal(const std::string& name, const Soft_Block& b, std::int64_t w,
-                                            std::int64_t h) {
-  const auto area = static_cast<std::int64_t>(std::ceil(b.area));
-  const auto fail = [&]() { return ::testing::AssertionFailure() << "soft block " << name << " is " << w << "x" << h; };
-  if (w < 1 || h < 1 || w * h < area) return fail() << ": less than its area " << area;
-  if (w * (h - 1) >= area && (w - 1) * h >= area) return fail() << ": more than a unit to spare on each side";
-  if (static_cast<double>(h) < b.min_aspect * static_cast<double>(w) * (1 - 1e-12) ||
-      static_cast<double>(h) > b.max_aspect * static_cast<double>(w) * (1 + 1e-12))
-    return fail() << ": aspect outside [" << b.min_aspect << ", " << b.max_aspect << "]";
-  return ::testing::AssertionSuccess();
-}
-
-// Checks BASE.pl and BASE.rect against the design's modules (sizes, pins)
-// and against each other; `wire` is the wire length the summary states.
-// Modules named in `soft` take any legal soft shape, given in the .pl line's
-// comment as "W x H", their pins scaled from the outline as read.
-::testing::AssertionResult legal(const FloorPlan& fp, const fs::path& base, std::int64_t wire,
-                                 const Soft_Blocks& soft = {}) {
-  const std::string pl_text = slurp(base.string() + ".pl");
-  Rect_File rect;
-  if (auto r = read_rect(slurp(base.string() + ".rect"), rect); !r) return r;
-  const int N = fp.size();
-  const Modules& modules = fp.get_modules();
-
-  // .pl: the header, then every module once.
-  std::istringstream in(pl_text);
-  std::string line;
-  if (!std::getline(in, line) || line != "UCLA pl 1.0") return ::testing::AssertionFailure() << "no pl header";
-  std::map<std::string, Pl_Entry> pl;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream ls(line);
-    std::string name, colon;
-    Pl_Entry e;
-    if (!(ls >> name >> e.x >> e.y >> colon >> e.orient) || colon != ":")
-      return ::testing::AssertionFailure() << "bad pl line '" << line << "'";
-    if (std::string hash; ls >> hash) {
-      if (hash != "#") return ::testing::AssertionFailure() << "bad pl line '" << line << "'";
-      std::getline(ls, e.comment);
-    }
-    if (e.orient != "N" && e.orient != "W") return ::testing::AssertionFailure() << "orientation " << e.orient;
-    if (!pl.emplace(name, e).second) return ::testing::AssertionFailure() << name << " placed twice";
-  }
-  if (static_cast<int>(pl.size()) != N || static_cast<int>(rect.rects.size()) != N)
-    return ::testing::AssertionFailure() << pl.size() << " pl lines, " << rect.rects.size() << " rectangles, "
-                                         << N << " modules";
-
-  std::int64_t width = 0, height = 0;
-  for (int k = 0; k < N; ++k) {
-    const Module& m = modules[static_cast<std::size_t>(k)];
-    const auto it = pl.find(m.name);
-    if (it == pl.end()) return ::testing::AssertionFailure() << m.name << " missing from the pl file";
-    const Rect& r = rect.rects[static_cast<std::size_t>(k)];
-    const bool turned = it->second.orient == "W";
-    std::int64_t w = turned ? m.height : m.width, h = turned ? m.width : m.height;
-    if (const auto s = soft.find(m.name); s != soft.end()) {
-      w = r.rx - r.x;
-      h = r.ry - r.y;
-      if (turned) return ::testing::AssertionFailure() << "soft block " << m.name << " turned";
-      if (auto ok = soft_shape_legal(m.name, s->second, w, h); !ok) return ok;
-      if (it->second.comment != " " + std::to_string(w) + " x " + std::to_string(h))
-        return ::testing::AssertionFailure() << m.name << ": pl gives size '" << it->second.comment << "'";
-    } else if (!it->second.comment.empty()) {
-      return ::testing::AssertionFailure() << "hard block " << m.name << " has a size comment";
-    }
-    if (r.rx - r.x != w || r.ry - r.y != h)
-      return ::testing::AssertionFailure() << m.name << " is " << r.rx - r.x << "x" << r.ry - r.y << ", should be "
-                                           << w << "x" << h << " (" << it->second.orient << ")";
-    if (r.x != it->second.x || r.y != it->second.y)
-      return ::testing::AssertionFailure() << m.name << ": pl and rect corners differ";
-    if (r.x < 0 || r.y < 0) return ::testing::AssertionFailure() << m.name << " below or left of the origin";
-    width = std::max(width, r.rx);
-    height = std::max(height, r.ry);
-  }
-  for (int a = 0; a < N; ++a)
-    for (int b = a + 1; b < N; ++b) {
-      const Rect& A = rect.rects[static_cast<std::size_t>(a)];
-      const Rect& B = rect.rects[static_cast<std::size_t>(b)];
-      if (A.x < B.rx && B.x < A.rx && A.y < B.ry && B.y < A.ry)
-        return ::testing::AssertionFailure() << modules[static_cast<std::size_t>(a)].name << " overlaps "
-                                             << modules[static_cast<std::size_t>(b)].name;
-    }
-  if (rect.area != width * height)
-    return ::testing::AssertionFailure() << "area " << rect.area << ", bounding box " << width * height;
-
-  // Pins: on their modules as placed (a quarter turn anticlockwise for W),
-  // and the half-perimeter wire length as stated.
-  const Nets& network = fp.get_network();
-  if (rect.nets.size() != network.size()) return ::testing::AssertionFailure() << "net count differs";
-  std::int64_t hpwl = 0;
-  for (std::size_t i = 0; i < network.size(); ++i) {
-    if (rect.nets[i].size() != network[i].size()) return ::testing::AssertionFailure() << "net " << i << " pins";
-    std::int64_t x0 = INT64_MAX, x1 = INT64_MIN, y0 = INT64_MAX, y1 = INT64_MIN;
-    for (std::size_t k = 0; k < network[i].size(); ++k) {
-      const auto [px, py] = rect.nets[i][k];
-      const Pin_Ref& ref = network[i][k];
-      if (ref.mod < N) {
-        const Module& m = modules[static_cast<std::size_t>(ref.mod)];
-        const Pin& p = m.pins[static_cast<std::size_t>(ref.pin)];
-        const Rect& r = rect.rects[static_cast<std::size_t>(ref.mod)];
-        const bool turned = pl.at(m.name).orient == "W";
-        std::int64_t ex = turned ? r.x + m.height - p.y : r.x + p.x;
-        std::int64_t ey = turned ? r.y + p.x : r.y + p.y;
-        if (soft.count(m.name)) {
-          // Scaled with the block from the outline it was read on.
-          ex = r.x + std::llround(static_cast<double>(p.x) * static_cast<double>(r.rx - r.x) / m.width);
-          ey = r.y + std::llround(static_cast<double>(p.y) * static_cast<double>(r.ry - r.y) / m.height);
-        }
-        if (px != ex || py != ey)
-          return ::testing::AssertionFailure() << "pin of " << m.name << " at " << px << "," << py << ", expected "
-                                               << ex << "," << ey;
-      }
-      x0 = std::min(x0, px);
-      x1 = std::max(x1, px);
-      y0 = std::min(y0, py);
-      y1 = std::max(y1, py);
-    }
-    if (!network[i].empty()) hpwl += x1 - x0 + y1 - y0;
-  }
-  if (hpwl != rect.wire) return ::testing::AssertionFailure() << "wire " << rect.wire << ", pins give " << hpwl;
-  if (wire != rect.wire) return ::testing::AssertionFailure() << "summary wire " << wire << ", rect " << rect.wire;
-  return ::testing::AssertionSuccess();
-}
-
-// The design as fplan reads it: a module file, or a Bookshelf BASE through
-// the converter.
-FloorPlan design(const std::string& file) {
-  FloorPlan fp;
-  testing::internal::CaptureStdout();
-  if (fs::exists(file + ".blocks")) {
-    std::vector<std::string> notes;
-    std::istringstream in(to_module_file(read_bookshelf(file + ".blocks", file + ".nets", file + ".pl", true),
-                                         fs::path(file).filename().string(), "", notes));
-    fp.read(in, file);
-  } else {
-    fp.read(file);
-  }
-  testing::internal::GetCapturedStdout();
-  return fp;
-}
-
-nlohmann::json summary(const fs::path& p) { return nlohmann::json::parse(slurp(p)); }
 
 std::vector<std::string> run_lines(const std::string& out) {
   std::vector<std::string> r;
@@ -355,7 +126,7 @@ TEST(FplanSoftStart, ShapesOfAResultAreTakenBack) {
   const std::size_t size = pl.find("\t# ");
   ASSERT_NE(size, std::string::npos);
   const std::size_t x = pl.find(" x ", size);
-  pl.replace(size + 3, x - (size + 3), "1");
+  pl = pl.substr(0, size + 3) + "1" + pl.substr(x);
   {
     std::ofstream(dir / "bad.pl") << pl;
   }

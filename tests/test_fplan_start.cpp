@@ -1,8 +1,8 @@
 // fplan --start: the placement reader on a table of accepted and malformed
 // texts, and whole runs from a placement: a run's own result read back packs
 // no larger and is never worsened, overlapping starts are legalised, and bad
-// start files are refused. Outputs are checked by a small legality checker of
-// this file's own.
+// start files are refused. Outputs are checked by the shared legality
+// checker (fplan_checks.h).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -19,7 +19,7 @@
 
 #include "app/input.h"
 #include "app/start_placement.h"
-#include "convert/bookshelf.h"
+#include "fplan_checks.h"
 #include "test_files.h"
 #include "work_dir.h"
 
@@ -104,90 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- whole runs ----
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using namespace fplan_checks;
 
-std::string q(const std::string& s) {
-  std::string r = "'";
-  for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return r + "'";
-}
-
-Outcome fplan(const fs::path& dir, const std::string& args) {
-  const std::string full = "cd " + q(dir.string()) + " && " + q(FPLAN_EXE) + " " + args + " >run.out 2>run.err </dev/null";
-  const int raw = std::system(full.c_str());
-  Outcome r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = slurp(dir / "run.out");
-  r.err = slurp(dir / "run.err");
-  fs::remove(dir / "run.out");
-  fs::remove(dir / "run.err");
-  return r;
-}
-
-// The design as fplan reads it.
-FloorPlan design(const std::string& input) {
-  FloorPlan fp;
-  testing::internal::CaptureStdout();
-  if (fs::exists(input + ".blocks")) {
-    std::vector<std::string> notes;
-    std::istringstream in(to_module_file(read_bookshelf(input + ".blocks", input + ".nets", input + ".pl"),
-                                         fs::path(input).filename().string(), "", notes));
-    fp.read(in, input);
-  } else {
-    fp.read(input);
-  }
-  testing::internal::GetCapturedStdout();
-  return fp;
-}
-
-// BASE.pl names every module once at its size (turned for W), no two
-// overlap, and the area BASE.rect states is their bounding box's.
-::testing::AssertionResult legal(const FloorPlan& fp, const fs::path& base) {
-  std::map<std::string, std::pair<std::int64_t, std::int64_t>> size;
-  for (int k = 0; k < fp.size(); ++k) {
-    const Module& m = fp.get_modules()[static_cast<std::size_t>(k)];
-    size[m.name] = {m.width, m.height};
-  }
-  struct Box {
-    std::int64_t x, y, rx, ry;
-  };
-  std::vector<Box> boxes;
-  std::set<std::string> named;
-  std::istringstream pl(slurp(base.string() + ".pl"));
-  std::string line;
-  while (std::getline(pl, line)) {
-    if (line.empty() || line[0] == '#' || line.starts_with("UCLA")) continue;
-    std::istringstream ls(line);
-    std::string name, colon, o;
-    std::int64_t x = 0, y = 0;
-    if (!(ls >> name >> x >> y >> colon >> o)) return ::testing::AssertionFailure() << "bad line " << line;
-    if (!size.count(name) || !named.insert(name).second)
-      return ::testing::AssertionFailure() << name << " unknown or placed twice";
-    const auto [w, h] = size[name];
-    boxes.push_back(o == "W" ? Box{x, y, x + h, y + w} : Box{x, y, x + w, y + h});
-  }
-  if (named.size() != size.size()) return ::testing::AssertionFailure() << named.size() << " of " << size.size() << " placed";
-  std::int64_t width = 0, height = 0;
-  for (std::size_t a = 0; a < boxes.size(); ++a) {
-    if (boxes[a].x < 0 || boxes[a].y < 0) return ::testing::AssertionFailure() << "a module below or left of 0";
-    width = std::max(width, boxes[a].rx);
-    height = std::max(height, boxes[a].ry);
-    for (std::size_t b = a + 1; b < boxes.size(); ++b)
-      if (boxes[a].x < boxes[b].rx && boxes[b].x < boxes[a].rx && boxes[a].y < boxes[b].ry && boxes[b].y < boxes[a].ry)
-        return ::testing::AssertionFailure() << "modules overlap";
-  }
-  std::istringstream rect(slurp(base.string() + ".rect"));
-  double time = 0;
-  std::int64_t area = 0;
-  if (!(rect >> time >> area) || area != width * height)
-    return ::testing::AssertionFailure() << "area " << area << ", bounding box " << width * height;
-  return ::testing::AssertionSuccess();
-}
-
-nlohmann::json summary(const fs::path& p) { return nlohmann::json::parse(slurp(p)); }
 
 struct Round_Trip {
   const char* name;
@@ -206,10 +124,10 @@ TEST_P(StartRoundTrip, PacksNoLargerAndIsNeverWorsened) {
   const Round_Trip& c = GetParam();
   if (!fs::exists(c.present)) GTEST_SKIP() << c.present << " not present";
   Work_Dir dir;
-  const Outcome first = fplan(dir.path(), "-q -s 3 -t 0.3 -o first --json first.json " + q(c.input));
+  const Outcome first = run_in(dir.path(), "-q -s 3 -t 0.3 -o first --json first.json " + q(c.input));
   ASSERT_EQ(first.status, 0) << first.err;
   const Outcome again =
-      fplan(dir.path(), "-s 5 -n 2 " + c.again + " --start first.pl -o again --json again.json " + q(c.input));
+      run_in(dir.path(), "-s 5 -n 2 " + c.again + " --start first.pl -o again --json again.json " + q(c.input));
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.err.find("overlaps"), std::string::npos) << again.err;
   const nlohmann::json j = summary(dir / "again.json");
@@ -222,7 +140,7 @@ TEST_P(StartRoundTrip, PacksNoLargerAndIsNeverWorsened) {
     return wire_mode ? 0.45 * area + 0.55 * static_cast<double>(r["wire"].get<std::int64_t>()) : area;
   };
   for (const auto& run : j["runs"]) EXPECT_LE(cost(run), cost(j["start"])) << run.dump();
-  EXPECT_TRUE(legal(design(c.input), dir / "again"));
+  EXPECT_TRUE(legal(design(c.input), dir / "again", j["best"]["wire"].get<std::int64_t>()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -243,10 +161,10 @@ TEST(StartRuns, OverlappingStartIsLegalisedAndSaidSo) {
   std::string text = "UCLA pl 1.0\n";
   for (int k = 0; k < fp.size(); ++k) text += fp.get_modules()[static_cast<std::size_t>(k)].name + " 0 0 : N\n";
   test_files::write_file(dir / "heap.pl", text);
-  const Outcome r = fplan(dir.path(), "-s 1 -t 0.2 --start heap.pl -o out " + q(input));
+  const Outcome r = run_in(dir.path(), "-s 1 -t 0.2 --start heap.pl -o out --json s.json " + q(input));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "fplan: heap.pl: start placement overlaps; legalised\n");
-  EXPECT_TRUE(legal(fp, dir / "out"));
+  EXPECT_TRUE(legal(fp, dir / "out", summary(dir / "s.json")["best"]["wire"].get<std::int64_t>()));
 }
 
 // The design's own Bookshelf placement, pads and all, is a start too.
@@ -254,14 +172,15 @@ TEST(StartRuns, ABookshelfDesignsOwnPlacementIsTaken) {
   const std::string input = test_files::benchmark("gsrc/n10");
   if (!fs::exists(input + ".pl")) GTEST_SKIP() << "n10 not present";
   Work_Dir dir;
-  const Outcome r = fplan(dir.path(), "-q -s 1 -t 0.2 --start " + q(input + ".pl") + " -o out " + q(input));
+  const Outcome r =
+      run_in(dir.path(), "-q -s 1 -t 0.2 --start " + q(input + ".pl") + " -o out --json s.json " + q(input));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(legal(design(input), dir / "out"));
+  EXPECT_TRUE(legal(design(input), dir / "out", summary(dir / "s.json")["best"]["wire"].get<std::int64_t>()));
 }
 
 TEST(StartRuns, HelpListsTheOptions) {
   Work_Dir dir;
-  const Outcome help = fplan(dir.path(), "--help");
+  const Outcome help = run_in(dir.path(), "--help");
   EXPECT_EQ(help.status, 0);
   for (const char* opt : {"--start FILE", "--start-temp A"}) EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
 }
@@ -281,7 +200,7 @@ TEST_P(StartRefused, Status2OneLineAndNoOutputs) {
   Work_Dir dir;
   if (!c.start.empty()) test_files::write_file(dir / "start.pl", c.start);
   const Outcome r =
-      fplan(dir.path(), "-s 1 --effort 1 -o out --json s.json " + c.args + " " + q(test_files::examples("tiny.yal")));
+      run_in(dir.path(), "-s 1 --effort 1 -o out --json s.json " + c.args + " " + q(test_files::examples("tiny.yal")));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "fplan: " + c.says + "\n");
   EXPECT_TRUE(r.out.empty()) << r.out;
