@@ -19,6 +19,7 @@ class Pair_Search {
     right_of_.assign(n, {});
     above_of_.assign(n, {});
     twin_.assign(n, false);
+    lifting_.assign(n, false);
     for (std::size_t k = 1; k < n; ++k)
       twin_[k] = b_[k].width == b_[k - 1].width && b_[k].height == b_[k - 1].height;
   }
@@ -39,18 +40,22 @@ class Pair_Search {
   std::int64_t h(std::size_t k) const { return turned_[k] ? b_[k].width : b_[k].height; }
 
   // Lifts block k in one direction to at least `at` and everything that
-  // must follow it; false when something leaves the outline (a cycle of
-  // separations keeps lifting until it does).
+  // must follow it; false when something leaves the outline or the lift
+  // comes back to a block it is lifting (a cycle of separations: no
+  // placement meets it).
   bool lift(bool horizontal, std::size_t k, std::int64_t at) {
     std::vector<std::int64_t>& pos = horizontal ? x_ : y_;
     if (pos[k] >= at) return true;
     const std::int64_t end = at + (horizontal ? w(k) : h(k));
-    if (end > (horizontal ? width_ : height_)) return false;
+    if (end > (horizontal ? width_ : height_) || lifting_[k]) return false;
     trail_.push_back({horizontal, k, pos[k]});
     pos[k] = at;
+    lifting_[k] = true;
+    bool ok = true;
     for (std::size_t next : (horizontal ? right_of_ : above_of_)[k])
-      if (!lift(horizontal, next, end)) return false;
-    return true;
+      if (!(ok = lift(horizontal, next, end))) break;
+    lifting_[k] = false;
+    return ok;
   }
   void undo(std::size_t mark) {
     for (; trail_.size() > mark; trail_.pop_back()) {
@@ -100,7 +105,7 @@ class Pair_Search {
   };
   std::vector<Exact_Block> b_;
   std::int64_t width_, height_, limit_;
-  std::vector<bool> turned_, twin_;
+  std::vector<bool> turned_, twin_, lifting_;
   std::vector<std::int64_t> x_, y_;
   std::vector<std::vector<std::size_t>> right_of_, above_of_;  // separations chosen so far
   std::vector<Lifted> trail_;

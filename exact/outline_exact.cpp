@@ -1,6 +1,7 @@
 // outline-exact: settles whether a small design fits a fixed outline at
 // all, by exhaustive search. Statuses: 0 a placement fits (printed),
 // 1 none fits, 2 bad input or option, 3 undecided within --max-nodes.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -20,10 +21,10 @@ int main(int argc, char** argv) {
   long long max_nodes = 2'000'000'000;
   app.add_option("input", o.input, "module file (.yal) or Bookshelf design")->required();
   auto* given = app.add_option("--outline", outline, "outline W,H")->delimiter(',')->expected(2);
-  app.add_option("--aspect", aspect, "height / width of the outline (default 1)")->check(CLI::PositiveNumber);
+  app.add_option("--aspect", aspect, "height / width of the outline (default 1)")->check(CLI::Range(0.001, 1000.0));
   app.add_option("--whitespace", whitespace, "percent of the module area added (default 10)")
-      ->check(CLI::NonNegativeNumber);
-  app.add_option("--max-nodes", max_nodes, "give up after this many tries")->check(CLI::PositiveNumber);
+      ->check(CLI::Range(0.0, 10000.0));
+  app.add_option("--max-nodes", max_nodes, "give up after this many tries")->check(CLI::Range(1.0, 1e18));
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -50,6 +51,12 @@ int main(int argc, char** argv) {
   }
   double width = 0, height = 0;
   outline_size(o, fp.getTotalArea(), width, height);
+  if (!(width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height))) {
+    std::cerr << "outline-exact: the outline must have a positive, finite width and height\n";
+    return 2;
+  }
+  // Beyond any sum of block sizes, a larger outline decides nothing more.
+  const double most = static_cast<double>(std::int64_t{1} << 52);
 
   std::vector<Exact_Block> blocks;
   for (int k = 0; k < fp.size(); ++k) {
@@ -58,8 +65,8 @@ int main(int argc, char** argv) {
   }
   // A placement has whole coordinates, so it fits exactly when it fits the
   // whole part of the outline.
-  const Exact_Outline_Result r = exact_outline(blocks, static_cast<std::int64_t>(std::floor(width)),
-                                               static_cast<std::int64_t>(std::floor(height)), max_nodes);
+  const Exact_Outline_Result r = exact_outline(blocks, static_cast<std::int64_t>(std::floor(std::min(width, most))),
+                                               static_cast<std::int64_t>(std::floor(std::min(height, most))), max_nodes);
   std::printf("%s: %d blocks, outline %.6g x %.6g: ", o.input.c_str(), fp.size(), width, height);
   switch (r.verdict) {
     case Exact_Verdict::fits:

@@ -95,6 +95,15 @@ TEST(ExactOutline, AgreesWithEveryPairOfOrders) {
   EXPECT_GT(not_fitting, 40);
 }
 
+// An outline far wider than the blocks, and a block that fits it no way:
+// the search backs out of every choice, cycles of separations among them,
+// which must end at once, not lift block after block towards the far edge.
+TEST(ExactOutline, HugeOutline) {
+  const std::vector<Exact_Block> b = {{5, 1}, {5, 1}, {5, 1}, {2, 2}};
+  const Exact_Outline_Result r = exact_outline(b, std::int64_t{1} << 40, 1, 1'000'000);
+  EXPECT_EQ(r.verdict, Exact_Verdict::no_fit);
+}
+
 TEST(ExactOutline, GivesUpAtTheTryLimit) {
   const std::vector<Exact_Block> b(7, Exact_Block{3, 2});
   const Exact_Outline_Result r = exact_outline(b, 5, 8, 10);
