@@ -26,9 +26,6 @@ extern "C" void on_signal(int s) { g_signal = s; }
 
 // CPU time a run keeps back from its budget for handing over its result.
 constexpr double kResultReserve = 0.005;
-// Weight of mirror moves in the wire modes' annealing, beside the stages'
-// rotation, interchange and sequence swap weights (1, 1, 2).
-constexpr int kMirrorMoveWeight = 1;
 // Least processor time between two progress messages of a run.
 constexpr double kProgressEvery = 0.25;
 // Wall time between two redraws of the progress line.
@@ -77,8 +74,6 @@ bool write_all(int fd, const std::string& text) {
     // A search that starts cold, or one in a fixed outline, starts from rows
     // as wide as the chip should be.
     const bool cold = fit_to_design(so, fp.size());
-    // The wire modes also mirror modules while annealing.
-    if (o.mirror && (o.mode == 'w' || o.mode == 's')) fp.set_mirror_moves(kMirrorMoveWeight);
     if (!o.start.empty())
       so.init_temp = o.start_temp;  // fp holds the start placement
     else if (outline_width > 0)

@@ -104,11 +104,6 @@ class Clo_Red_Graph : public FloorPlan {
   /// Mirrors module `node_label` as placed: `bits` (kMirrorX | kMirrorY)
   /// are its new mirror state. The packing stays; only its pins move.
   void set_mirror(int node_label, unsigned char bits);
-  /// Annealing moves include mirrors of a module, drawn with this weight
-  /// beside the stage's move weights (0, the default: none). A mirror moves
-  /// only pins, so it is worth weighing in the wire modes alone.
-  void set_mirror_moves(int weight) { mirror_weight_ = weight; }
-  int mirror_moves() const { return mirror_weight_; }
   /// After the search, in the wire modes: each module in turn keeps the
   /// mirror state of least wire length, the others fixed, in passes until
   /// one changes nothing. The area stays; the wire length never grows and
@@ -229,7 +224,6 @@ class Clo_Red_Graph : public FloorPlan {
   Weighed weighed_ = Weighed::nothing;
   std::int64_t perturbations_ = 0;
   int move_reach_ = 0;
-  int mirror_weight_ = 0;
   Wire_Model wire_;  // each net's span at the last Update_Wire_Length
 
   Module_Orders orders_;  // the placement's module orders, unless sync_ is graphs_only

@@ -31,12 +31,10 @@ int other_width(const Soft_Shape& shape, int now, int toward) {
   return lo + std::rand() % (hi - lo + 1);
 }
 
-// The stage's weights, with reshapes on designs with soft modules and
-// mirrors when the engine asks for them.
+// The stage's weights, with reshapes on designs with soft modules.
 Move_Weights weights_for(const Clo_Red_Graph& fp, const Move_Weights& weights) {
   Move_Weights w = weights;
   if (fp.has_soft()) w[static_cast<std::size_t>(Move_Kind::reshape)] = kMoveTuning.reshape_weight;
-  if (fp.mirror_moves() > 0) w[static_cast<std::size_t>(Move_Kind::mirror)] = fp.mirror_moves();
   return w;
 }
 
@@ -110,8 +108,6 @@ Undo_Step Move_Policy::random_move(Clo_Red_Graph& fp, const Move_Weights& weight
         if (!fp.soft_labels_.empty())
           return turn(fp, fp.soft_labels_[static_cast<std::size_t>(std::rand()) % fp.soft_labels_.size()]);
         break;
-      case Move_Kind::mirror:
-        return mirror(fp, std::rand() % N + 1);
     }
   }
 }
@@ -139,8 +135,6 @@ Undo_Step Move_Policy::critical_move(Clo_Red_Graph& fp, const Move_Weights& weig
       fp.interchange(module, other);
       return {Move_Kind::interchange, module, other};
     }
-    case Move_Kind::mirror:
-      return mirror(fp, module);
     case Move_Kind::sequence_swap:
       break;
   }
@@ -164,9 +158,6 @@ void Move_Policy::take_back(Clo_Red_Graph& fp, const Undo_Step& step) {
     case Move_Kind::reshape:
       fp.reshape(step.a, step.b);
       break;
-    case Move_Kind::mirror:
-      fp.set_mirror(step.a, static_cast<unsigned char>(step.b));
-      break;
   }
   fp.perturbations_ = made;
 }
@@ -185,12 +176,6 @@ Undo_Step Move_Policy::turn(Clo_Red_Graph& fp, int m, int toward) {
   const int now = fp.modules[static_cast<std::size_t>(m - 1)].width;
   fp.reshape(m, other_width(*shape, now, toward));
   return {Move_Kind::reshape, m, now};
-}
-
-Undo_Step Move_Policy::mirror(Clo_Red_Graph& fp, int m) {
-  const unsigned char was = fp.modules[static_cast<std::size_t>(m - 1)].mirror;
-  fp.set_mirror(m, static_cast<unsigned char>((was + 1 + std::rand() % 3) & (kMirrorX | kMirrorY)));
-  return {Move_Kind::mirror, m, was};
 }
 
 bool Move_Policy::rebuild_edge(Clo_Red_Graph& fp, int most) { return rebuild_fits(fp) && fp.rebuild_edge(most); }

@@ -13,9 +13,9 @@
 class Clo_Red_Graph;
 
 /// The moves of the annealing mix. Each undoes itself when made again (a
-/// reshape with the width it changed, a mirror with the mirror it changed).
-enum class Move_Kind : unsigned char { rotation, interchange, sequence_swap, reshape, mirror };
-inline constexpr int kMoveKinds = 5;
+/// reshape with the width it changed).
+enum class Move_Kind : unsigned char { rotation, interchange, sequence_swap, reshape };
+inline constexpr int kMoveKinds = 4;
 /// Relative weights of the move kinds, by Move_Kind.
 using Move_Weights = std::array<int, kMoveKinds>;
 
@@ -112,8 +112,6 @@ class Move_Policy {
   /// width (toward 0), a narrower one (toward < 0) or a wider one (> 0)
   /// when there is one.
   static Undo_Step turn(Clo_Red_Graph& fp, int m, int toward = 0);
-  /// Gives module m one of its three other mirror states, at random.
-  static Undo_Step mirror(Clo_Red_Graph& fp, int m);
   /// Module_Orders::rebuild_edge on designs that fit; false, with nothing
   /// changed, otherwise.
   static bool rebuild_edge(Clo_Red_Graph& fp, int most);

@@ -226,8 +226,7 @@ class WireWalk : public ::testing::TestWithParam<Wire_Walk> {};
 
 // Every step makes one move of a random kind (turn, interchange, sequence
 // swap, edge rebuild, a search move with its filtered tries and take-backs),
-// or restores a snapshot, and now and then mirrors a module (so do the
-// search moves, with their take-backs, in the second walk); after each, the kept wire must equal the full
+// or restores a snapshot, and now and then mirrors a module; after each, the kept wire must equal the full
 // recomputation here and the engine's own.
 TEST_P(WireWalk, KeptWireEqualsFullRecomputation) {
   const Wire_Walk& w = GetParam();
@@ -244,8 +243,6 @@ TEST_P(WireWalk, KeptWireEqualsFullRecomputation) {
       ASSERT_TRUE(fp.make_soft(k, m.area, 1.0 / 3, 3, why)) << why;
     }
     fp.init_square();
-    // The search's moves mirror modules too, in one of the walks.
-    fp.set_mirror_moves(seed == 71 ? 1 : 0);
     const int N = fp.size();
     std::int64_t A = 0, W = 0;
     int chip_changes = 0;
