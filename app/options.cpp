@@ -93,6 +93,8 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
   app.add_option("-o,--out", o.out_base, "write the best placement to BASE.pl and BASE.rect")->type_name("BASE");
   app.add_option("--svg", o.svg, "draw the best placement as SVG into FILE")->type_name("FILE");
   app.add_option("--json", o.json, "write the summary as JSON into FILE (- for standard output)")->type_name("FILE");
+  bool no_mirror = false;
+  app.add_flag("--no-mirror", no_mirror, "modes wire and scaled: never mirror a module (default: mirror where the wire gets shorter)");
   app.add_flag("-q,--quiet", o.quiet, "print nothing but errors");
   try {
     app.parse(argc, argv);
@@ -120,6 +122,7 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
         throw Bad_Option("--mode needs area, wire or scaled, got '" + mode + "'");
       o.mode_name = o.mode == 'a' ? "area" : o.mode == 'w' ? "wire" : "scaled";
     }
+    o.mirror = !no_mirror;
     if (!alpha.empty()) o.alpha = static_cast<float>(number("--alpha", alpha, 0, true, 1e6, "from 0 to 1e6"));
     if (!beta.empty()) o.beta = static_cast<float>(number("--beta", beta, 0, true, 1e6, "from 0 to 1e6"));
     if (o.alpha == 0 && o.beta == 0) throw Bad_Option("--alpha and --beta cannot both be 0");

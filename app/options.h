@@ -33,6 +33,10 @@ struct Fplan_Options {
   std::string svg;
   std::string json;         // "-": standard output
   bool quiet = false;
+  // In modes wire and scaled, the search's placement is finished by
+  // mirroring modules where that shortens the wire; false keeps every
+  // module unmirrored (N or W).
+  bool mirror = true;
 
   bool outlined() const { return outline_width || aspect || whitespace; }
 };

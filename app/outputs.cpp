@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/orientation.h"
 #include "plot/placement.h"
 #include "plot/svg.h"
 
@@ -37,6 +38,11 @@ std::string pl_text(const Outcome& out) {
                 static_cast<long long>(r.width), static_cast<long long>(r.height), static_cast<long long>(r.wire));
   s += line;
   s += "# Lower-left corners; N: as read, W: turned a quarter turn anticlockwise.\n";
+  bool mirrored = false;
+  for (unsigned char m : r.mirror) mirrored = mirrored || m != 0;
+  if (mirrored)
+    s += "# Then mirrored as placed: FN across the width, FS across the height, S both;\n"
+         "# turned then mirrored: FW across the width, FE across the height, E both.\n";
   if (out.fp.has_soft()) s += "# Soft blocks end in a comment giving their final width x height.\n";
   if (outlined(out)) {
     std::snprintf(line, sizeof line, "# Outline %.6g x %.6g: %s\n", out.outline_width, out.outline_height,
@@ -46,8 +52,10 @@ std::string pl_text(const Outcome& out) {
   s += '\n';
   for (std::size_t k = 0; k < pl.modules.size(); ++k) {
     const bool turned = k < r.rotated.size() && r.rotated[k];
+    const unsigned char mirror = k < r.mirror.size() ? r.mirror[k] : 0;
     std::snprintf(line, sizeof line, "%s\t%lld\t%lld\t: %s", modules[k].name.c_str(),
-                  static_cast<long long>(pl.modules[k].x), static_cast<long long>(pl.modules[k].y), turned ? "W" : "N");
+                  static_cast<long long>(pl.modules[k].x), static_cast<long long>(pl.modules[k].y),
+                  orientation_name(turned, mirror));
     s += line;
     if (out.fp.soft_shape(k)) {
       std::snprintf(line, sizeof line, "\t# %lld x %lld", static_cast<long long>(pl.modules[k].w),

@@ -21,6 +21,7 @@ struct Run_Result {
   bool fits = true;      // within the outline (true without one)
   bool stopped = false;  // ended early by a signal
   std::vector<char> rotated;  // per module: turned a quarter turn anticlockwise
+  std::vector<unsigned char> mirror;  // per module: kMirrorX | kMirrorY, as placed
   std::string rect;           // the placement as a rectangle-file block
 };
 

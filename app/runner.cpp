@@ -96,6 +96,7 @@ bool write_all(int fd, const std::string& text) {
     };
     const Search_Result sr = SA_Floorplanning(fp, so);
     fp.shape_soft_modules();
+    if (o.mirror && (o.mode == 'w' || o.mode == 's')) fp.mirror_for_wire();
     r.fits = sr.fits;
     r.stopped = sr.stopped && g_signal != 0;
     take_placement(fp, r);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/input.h"
+#include "app/orientation.h"
 #include "fplan/placement_orders.h"
 
 namespace {
@@ -35,6 +36,7 @@ Start_Placement read_start(std::istream& in, const std::string& file, const Floo
   s.x.assign(static_cast<std::size_t>(N), 0);
   s.y.assign(static_cast<std::size_t>(N), 0);
   s.turned.assign(static_cast<std::size_t>(N), 0);
+  s.mirror.assign(static_cast<std::size_t>(N), 0);
   s.width.assign(static_cast<std::size_t>(N), 0);
   std::vector<int> line_of(static_cast<std::size_t>(N), 0);
   std::string line;
@@ -63,13 +65,9 @@ Start_Placement read_start(std::istream& in, const std::string& file, const Floo
     std::int64_t x = 0, y = 0;
     if (!coordinate(t[1], x) || !coordinate(t[2], y)) fail("bad coordinates '" + t[1] + " " + t[2] + "'");
     bool turned = false;
-    if (t.size() == 5) {
-      const std::string& o = t[4];
-      if (o == "E" || o == "W" || o == "FE" || o == "FW")
-        turned = true;
-      else if (o != "N" && o != "S" && o != "FN" && o != "FS")
-        fail("unknown orientation '" + o + "' (N, S, E, W, FN, FS, FE or FW)");
-    }
+    unsigned char mirror = 0;
+    if (t.size() == 5 && !parse_orientation(t[4], turned, mirror))
+      fail("unknown orientation '" + t[4] + "' (N, S, E, W, FN, FS, FE or FW)");
     const auto it = index.find(t[0]);
     if (it == index.end()) {
       if (pads.count(t[0])) continue;
@@ -80,6 +78,7 @@ Start_Placement read_start(std::istream& in, const std::string& file, const Floo
     line_of[k] = line_no;
     s.x[k] = x;
     s.y[k] = y;
+    s.mirror[k] = mirror;
     if (const Soft_Shape* shape = fp.soft_shape(k); shape != nullptr) {
       int w = 0, h = 0;
       char times = 0;
@@ -125,5 +124,8 @@ int set_start(Clo_Red_Graph& fp, const Start_Placement& start) {
   int overlaps = 0;
   const Module_Orders orders = orders_of_placement(rects, overlaps);
   fp.set_placement(orders, start.turned, start.width);
+  for (int k = 0; k < fp.size(); ++k)
+    if (k < static_cast<int>(start.mirror.size()) && start.mirror[static_cast<std::size_t>(k)] != 0)
+      fp.set_mirror(k + 1, start.mirror[static_cast<std::size_t>(k)]);
   return overlaps;
 }

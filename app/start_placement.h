@@ -16,6 +16,7 @@ struct Start_Placement {
   std::vector<std::int64_t> x;
   std::vector<std::int64_t> y;
   std::vector<char> turned;  // E, W, FE, FW: a quarter turn (hard modules)
+  std::vector<unsigned char> mirror;  // then mirrored (kMirrorX | kMirrorY): FN, FS, S, FW, FE, E
   std::vector<int> width;    // soft modules given a shape ("# W x H"): W; else 0
 };
 
@@ -32,6 +33,6 @@ Start_Placement read_start(std::istream& in, const std::string& file, const Floo
 Start_Placement read_start_file(const std::string& path, const FloorPlan& fp, const std::set<std::string>& pads);
 
 /// Sets fp's placement to the module orders of `start` (each module at the
-/// size its turn gives it) and returns the number of overlapping module
+/// size its turn gives it, mirrored as it says) and returns the number of overlapping module
 /// pairs, which packing separates.
 int set_start(Clo_Red_Graph& fp, const Start_Placement& start);

@@ -6,7 +6,12 @@ must sit at its size in its orientation, at or above zero, overlapping no
 other; the chip is the rectangles' bounding box; and the half-perimeter wire
 length is recomputed from the pin offsets (a module turned a quarter turn
 anticlockwise takes its pin (x, y) to (width - y, x), width being its width
-as placed) and the pads scaled from the parent's outline to the chip.
+as placed; a mirror then takes x to width - x, or y to height - y, in the
+module as placed) and the pads scaled from the parent's outline to the chip.
+
+Orientations (Bookshelf): N as read, W turned; FN mirrored in x, FS in y, S
+in both; FW turned and mirrored in x, FE turned and mirrored in y, E turned
+and mirrored in both.
 """
 
 import re
@@ -93,13 +98,21 @@ def read_rect(path, count):
     return area, wire, rects
 
 
+# orientation: (turned, mirrored in x, mirrored in y), as placed
+ORIENTATIONS = {
+    "N": (False, False, False), "FN": (False, True, False), "FS": (False, False, True), "S": (False, True, True),
+    "W": (True, False, False), "FW": (True, True, False), "FE": (True, False, True), "E": (True, True, True),
+}
+
+
 def read_pl(path, names):
-    """{name: (x, y, turned)} from a Bookshelf .pl file."""
+    """{name: (x, y, (turned, mirror x, mirror y))} from a Bookshelf .pl
+    file; an unknown orientation reads as None."""
     placed = {}
     for line in open(path):
         words = line.split()
         if len(words) >= 5 and words[3] == ":" and words[0] in names:
-            placed[words[0]] = (int(words[1]), int(words[2]), words[4] == "W")
+            placed[words[0]] = (int(words[1]), int(words[2]), ORIENTATIONS.get(words[4]))
     return placed
 
 
@@ -109,10 +122,14 @@ def check(design, rect_path, pl_path, width, height, wire):
     problems = []
     area, rect_wire, rects = read_rect(rect_path, len(design.sizes))
     placed = read_pl(pl_path, set(design.names))
-    turned = []
+    orient = []
     for k, ((x, y, rx, ry), (w, h), name) in enumerate(zip(rects, design.sizes, design.names)):
-        px, py, t = placed.get(name, (None, None, False))
-        turned.append(t)
+        px, py, o = placed.get(name, (None, None, (False, False, False)))
+        if o is None:
+            problems.append(f"module {name}: unknown orientation")
+            o = (False, False, False)
+        orient.append(o)
+        t = o[0]
         if (px, py) != (x, y):
             problems.append(f"module {name}: .pl corner ({px}, {py}) differs from the rectangle's ({x}, {y})")
         if (rx - x, ry - y) != ((h, w) if t else (w, h)):
@@ -142,14 +159,16 @@ def check(design, rect_path, pl_path, width, height, wire):
                 xs.append(_scaled(px, width, pw))
                 ys.append(_scaled(py, height, ph))
                 continue
-            x, y, rx, _ = rects[mod]
+            x, y, rx, ry = rects[mod]
             px, py = design.pins[mod][pin]
-            if turned[mod]:
-                xs.append(x + (rx - x) - py)
-                ys.append(y + px)
-            else:
-                xs.append(x + px)
-                ys.append(y + py)
+            turned, mirror_x, mirror_y = orient[mod]
+            lx, ly = ((rx - x) - py, px) if turned else (px, py)
+            if mirror_x:
+                lx = (rx - x) - lx
+            if mirror_y:
+                ly = (ry - y) - ly
+            xs.append(x + lx)
+            ys.append(y + ly)
         total += max(xs) - min(xs) + max(ys) - min(ys)
     if total != wire or total != rect_wire:
         problems.append(f"wire recomputed {total}, reported {wire}, in the rectangle file {rect_wire}")

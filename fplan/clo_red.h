@@ -101,6 +101,14 @@ class Clo_Red_Graph : public FloorPlan {
   /// outline), and passes repeat while one stays. The wire length is
   /// computed again when a shape changed. Returns the changes kept.
   int shape_soft_modules();
+  /// Mirrors module `node_label` as placed: `bits` (kMirrorX | kMirrorY)
+  /// are its new mirror state. The packing stays; only its pins move.
+  void set_mirror(int node_label, unsigned char bits);
+  /// After the search, in the wire modes: each module in turn keeps the
+  /// mirror state of least wire length, the others fixed, in passes until
+  /// one changes nothing. The area stays; the wire length never grows and
+  /// is left computed with every pin placed. Returns the changes kept.
+  int mirror_for_wire();
   /// Annealing moves pair a module with one at most `places` places from it
   /// in an order (0: with any module). Large designs pack better with local
   /// moves: a swap across the whole order rarely lowers the cost.

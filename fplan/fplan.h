@@ -46,7 +46,13 @@ struct Module {
   Module_Type type = MT_Hard;
   int id = 0;  // position in `modules`
   bool rotated = false;  // turned a quarter turn from its outline as read; soft modules never turn
+  // Mirrored as placed (after any turn): kMirrorX takes a pin's x across
+  // the placed width (x -> width - x), kMirrorY its y across the placed
+  // height. Size and packing stay; only the pins move.
+  unsigned char mirror = 0;
 };
+inline constexpr unsigned char kMirrorX = 1;
+inline constexpr unsigned char kMirrorY = 2;
 using Modules = std::vector<Module>;
 
 /// Placed rectangle of one module: lower-left (x, y), upper-right (rx, ry).

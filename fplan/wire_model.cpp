@@ -35,6 +35,9 @@ void pin_place(const Modules& modules, const Modules_Info& info, int parent, int
       x = std::int64_t{mi.x} + p.x;
       y = std::int64_t{mi.y} + p.y;
     }
+    // Mirrors act on the module as placed: across its width, its height.
+    if (m.mirror & kMirrorX) x = 2 * std::int64_t{mi.x} + m.width - x;
+    if (m.mirror & kMirrorY) y = 2 * std::int64_t{mi.y} + m.height - y;
   }
   // Pins may lie outside their module; keep far-off ones within int.
   ax = static_cast<int>(std::clamp<std::int64_t>(x, INT_MIN, INT_MAX));
@@ -89,8 +92,8 @@ void Wire_Model::rebuild(const Modules& modules, const Nets& network, int parent
   }
   nets_of_.assign(static_cast<std::size_t>(nets_of_start_[M]), 0);
   ref_at_.assign(static_cast<std::size_t>(ref_start_[M]), 0);
-  ref_dx_.assign(2 * ref_at_.size(), 0);
-  ref_dy_.assign(2 * ref_at_.size(), 0);
+  ref_dx_.assign(kOrientations * ref_at_.size(), 0);
+  ref_dy_.assign(kOrientations * ref_at_.size(), 0);
   ref_pin_.assign(ref_at_.size(), 0);
   std::vector<int> net_fill(nets_of_start_.begin(), nets_of_start_.end() - 1);
   std::vector<int> ref_fill(ref_start_.begin(), ref_start_.end() - 1);
@@ -132,32 +135,45 @@ void Wire_Model::load_offsets(const Modules& modules, std::size_t m) {
   reach_[m] = 0;
   for (auto e = static_cast<std::size_t>(ref_start_[m]); e < static_cast<std::size_t>(ref_start_[m + 1]); ++e) {
     const Pin& p = modules[m].pins[static_cast<std::size_t>(ref_pin_[e])];
-    ref_dx_[2 * e] = p.x;
-    ref_dx_[2 * e + 1] = -p.y;
-    ref_dy_[2 * e] = p.y;
-    ref_dy_[2 * e + 1] = p.x;
+    // By orientation(turned, mirrored in that direction); offsets from the
+    // base, which lies at the far side in x when exactly one of a turn and
+    // a mirror in x is made, and at the top in y when mirrored in y.
+    int* dx = &ref_dx_[kOrientations * e];
+    int* dy = &ref_dy_[kOrientations * e];
+    dx[orientation(false, false)] = p.x;
+    dx[orientation(false, true)] = -p.x;
+    dx[orientation(true, false)] = -p.y;
+    dx[orientation(true, true)] = p.y;
+    dy[orientation(false, false)] = p.y;
+    dy[orientation(false, true)] = -p.y;
+    dy[orientation(true, false)] = p.x;
+    dy[orientation(true, true)] = -p.x;
     reach_[m] = std::max({reach_[m], std::abs(std::int64_t{p.x}), std::abs(std::int64_t{p.y})});
   }
 }
 
 void Wire_Model::place_pins(std::size_t m, const Module_Key& key, bool in_x, bool in_y) {
-  const std::int64_t base_x = static_cast<std::int64_t>(key.x) + (key.rotated ? key.width : 0);
-  const std::int64_t base_y = key.y;
-  const std::size_t turn = key.rotated ? 1 : 0;
+  const bool mirror_x = (key.mirror & kMirrorX) != 0;
+  const bool mirror_y = (key.mirror & kMirrorY) != 0;
+  const std::int64_t base_x = static_cast<std::int64_t>(key.x) + ((key.rotated != 0) != mirror_x ? key.width : 0);
+  const std::int64_t base_y = static_cast<std::int64_t>(key.y) + (mirror_y ? key.height : 0);
+  const std::size_t turn_x = orientation(key.rotated != 0, mirror_x);
+  const std::size_t turn_y = orientation(key.rotated != 0, mirror_y);
   const auto begin = static_cast<std::size_t>(ref_start_[m]);
   const auto end = static_cast<std::size_t>(ref_start_[m + 1]);
-  const auto place = [&](std::int64_t base, const std::vector<int>& offset, std::vector<int>& pos) {
+  const auto place = [&](std::int64_t base, const std::vector<int>& offset, std::size_t turn, std::vector<int>& pos) {
     if (std::abs(base) + reach_[m] <= INT_MAX) {
       // No pin of the module can leave int.
       const int b = static_cast<int>(base);
-      for (std::size_t e = begin; e < end; ++e) pos[static_cast<std::size_t>(ref_at_[e])] = b + offset[2 * e + turn];
+      for (std::size_t e = begin; e < end; ++e)
+        pos[static_cast<std::size_t>(ref_at_[e])] = b + offset[kOrientations * e + turn];
       return;
     }
     for (std::size_t e = begin; e < end; ++e)
-      pos[static_cast<std::size_t>(ref_at_[e])] = clamp_int(base + offset[2 * e + turn]);
+      pos[static_cast<std::size_t>(ref_at_[e])] = clamp_int(base + offset[kOrientations * e + turn]);
   };
-  if (in_x) place(base_x, ref_dx_, pin_x_);
-  if (in_y) place(base_y, ref_dy_, pin_y_);
+  if (in_x) place(base_x, ref_dx_, turn_x, pin_x_);
+  if (in_y) place(base_y, ref_dy_, turn_y, pin_y_);
 }
 
 namespace {
@@ -289,16 +305,18 @@ std::int64_t Wire_Model::update(const Modules& modules, const Modules_Info& info
   const std::size_t placed = std::min(modules.size(), info.size());
   for (std::size_t m = 0; m < placed; ++m) {
     if (static_cast<int>(m) == parent) continue;
-    const Module_Key key{info[m].x, info[m].y, modules[m].width, modules[m].rotated ? 1 : 0};
+    const Module_Key key{info[m].x, info[m].y, modules[m].width, modules[m].height, modules[m].rotated ? 1 : 0,
+                         modules[m].mirror};
     Module_Key& old = keys_[m];
-    // A turn moves pins in both directions; the width only places a
-    // turned module's pins in x.
-    const bool turned = key.rotated != old.rotated;
+    // A turn or a mirror moves pins in both directions; the width places
+    // pins in x only (a turned or x-mirrored module's), the height in y
+    // only (a y-mirrored module's).
+    const bool turned = key.rotated != old.rotated || key.mirror != old.mirror;
     // A soft module's new width moves its pins in both directions.
     const bool reshaped = has_soft_ && !all && key.width != old.width && modules[m].type == MT_Soft;
     if (reshaped) load_offsets(modules, m);
     const bool in_x = all || turned || reshaped || key.x != old.x || key.width != old.width;
-    const bool in_y = all || turned || reshaped || key.y != old.y;
+    const bool in_y = all || turned || reshaped || key.y != old.y || key.height != old.height;
     if (!in_x && !in_y) continue;
     old = key;
     const auto nets = static_cast<std::size_t>(nets_of_start_[m + 1] - nets_of_start_[m]);

@@ -42,9 +42,17 @@ class Wire_Model {
     int x = 0;
     int y = 0;
     int width = 0;
+    int height = 0;
     int rotated = 0;  // 1 when turned (an int: the key is read and written whole)
+    int mirror = 0;   // kMirrorX | kMirrorY
     bool operator==(const Module_Key&) const = default;
   };
+  // A pin's offset in one direction depends on the turn and on the mirror
+  // in that direction: four tables per direction.
+  static constexpr std::size_t kOrientations = 4;
+  static constexpr std::size_t orientation(bool turned, bool mirrored) {
+    return (turned ? 2 : 0) + (mirrored ? 1 : 0);
+  }
   // Which directions of a net's span must be recomputed.
   static constexpr char kDirtyX = 1;
   static constexpr char kDirtyY = 2;
@@ -86,9 +94,10 @@ class Wire_Model {
   std::vector<int> pin_y_;
   // Module m's references into that table: entries [ref_start_[m],
   // ref_start_[m + 1]), each the table index ref_at_[e] and the pin's
-  // offsets from the module's base, unturned then turned
-  // (ref_dx_[2e + turn]). A turned module's base is its corner plus its
-  // width: a quarter turn anticlockwise takes (x, y) to (width - y, x).
+  // offsets from the module's base by orientation
+  // (ref_dx_[kOrientations * e + orientation(turned, mirrored in x)]). A
+  // quarter turn anticlockwise takes (x, y) to (width - y, x); a mirror in x
+  // then takes x to width - x, one in y takes y to height - y.
   std::vector<int> ref_start_;
   std::vector<int> ref_at_;
   std::vector<int> ref_dx_;

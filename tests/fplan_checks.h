@@ -3,6 +3,11 @@
 // or soft-shaped within its range, no overlaps, area = bounding box, pins
 // on their modules and the wire length the summary states), shared by the
 // command-line and start-placement tests.
+//
+// Orientations as Bookshelf names them: a quarter turn anticlockwise or
+// none, then a mirror of the module as placed across its width (x) and/or
+// height (y): N, W as read / turned; FN, FW mirrored in x; FS, FE mirrored in
+// y; S, E mirrored in both.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -99,6 +104,22 @@ struct Pl_Entry {
   std::string comment;  // after '#', if any
 };
 
+struct Orientation {
+  bool turned = false, mirror_x = false, mirror_y = false;
+};
+
+// The orientation a Bookshelf name gives; false for an unknown name.
+inline bool orientation_of(const std::string& name, Orientation& o) {
+  static const std::map<std::string, Orientation> names = {
+      {"N", {false, false, false}}, {"FN", {false, true, false}}, {"FS", {false, false, true}},
+      {"S", {false, true, true}},   {"W", {true, false, false}},  {"FW", {true, true, false}},
+      {"FE", {true, false, true}},  {"E", {true, true, true}}};
+  const auto it = names.find(name);
+  if (it == names.end()) return false;
+  o = it->second;
+  return true;
+}
+
 // A soft block as its .blocks line gives it: "NAME softrectangular AREA MIN MAX".
 struct Soft_Block {
   double area = 0, min_aspect = 0, max_aspect = 0;
@@ -159,7 +180,7 @@ inline ::testing::AssertionResult legal(const FloorPlan& fp, const fs::path& bas
       if (hash != "#") return ::testing::AssertionFailure() << "bad pl line '" << line << "'";
       std::getline(ls, e.comment);
     }
-    if (e.orient != "N" && e.orient != "W") return ::testing::AssertionFailure() << "orientation " << e.orient;
+    if (Orientation o; !orientation_of(e.orient, o)) return ::testing::AssertionFailure() << "orientation " << e.orient;
     if (!pl.emplace(name, e).second) return ::testing::AssertionFailure() << name << " placed twice";
   }
   if (static_cast<int>(pl.size()) != N || static_cast<int>(rect.rects.size()) != N)
@@ -172,7 +193,9 @@ inline ::testing::AssertionResult legal(const FloorPlan& fp, const fs::path& bas
     const auto it = pl.find(m.name);
     if (it == pl.end()) return ::testing::AssertionFailure() << m.name << " missing from the pl file";
     const Rect& r = rect.rects[static_cast<std::size_t>(k)];
-    const bool turned = it->second.orient == "W";
+    Orientation o;
+    orientation_of(it->second.orient, o);
+    const bool turned = o.turned;
     std::int64_t w = turned ? m.height : m.width, h = turned ? m.width : m.height;
     if (const auto s = soft.find(m.name); s != soft.end()) {
       w = r.rx - r.x;
@@ -204,8 +227,8 @@ inline ::testing::AssertionResult legal(const FloorPlan& fp, const fs::path& bas
   if (rect.area != width * height)
     return ::testing::AssertionFailure() << "area " << rect.area << ", bounding box " << width * height;
 
-  // Pins: on their modules as placed (a quarter turn anticlockwise for W),
-  // and the half-perimeter wire length as stated.
+  // Pins: on their modules as placed (a quarter turn anticlockwise for W,
+  // then the mirrors), and the half-perimeter wire length as stated.
   const Nets& network = fp.get_network();
   if (rect.nets.size() != network.size()) return ::testing::AssertionFailure() << "net count differs";
   std::int64_t hpwl = 0;
@@ -219,14 +242,17 @@ inline ::testing::AssertionResult legal(const FloorPlan& fp, const fs::path& bas
         const Module& m = modules[static_cast<std::size_t>(ref.mod)];
         const Pin& p = m.pins[static_cast<std::size_t>(ref.pin)];
         const Rect& r = rect.rects[static_cast<std::size_t>(ref.mod)];
-        const bool turned = pl.at(m.name).orient == "W";
-        std::int64_t ex = turned ? r.x + m.height - p.y : r.x + p.x;
-        std::int64_t ey = turned ? r.y + p.x : r.y + p.y;
+        Orientation o;
+        orientation_of(pl.at(m.name).orient, o);
+        std::int64_t ex = o.turned ? r.x + m.height - p.y : r.x + p.x;
+        std::int64_t ey = o.turned ? r.y + p.x : r.y + p.y;
         if (soft.count(m.name)) {
           // Scaled with the block from the outline it was read on.
           ex = r.x + std::llround(static_cast<double>(p.x) * static_cast<double>(r.rx - r.x) / m.width);
           ey = r.y + std::llround(static_cast<double>(p.y) * static_cast<double>(r.ry - r.y) / m.height);
         }
+        if (o.mirror_x) ex = r.x + (r.rx - ex);
+        if (o.mirror_y) ey = r.y + (r.ry - ey);
         if (px != ex || py != ey)
           return ::testing::AssertionFailure() << "pin of " << m.name << " at " << px << "," << py << ", expected "
                                                << ex << "," << ey;

@@ -96,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         Legal_Case{"gen30_wire", test_files::examples("gen30.yal"), "", "-s 4 -n 2 -m wire --effort 1"},
         Legal_Case{"gen30_budget", test_files::examples("gen30.yal"), "", "-s 4 -n 2 -t 0.2"},
         Legal_Case{"ami33", test_files::benchmark("mcnc/ami33.yal"), "", "-s 1 -n 2 -j 2 --effort 1"},
+        Legal_Case{"ami33_wire", test_files::benchmark("mcnc/ami33.yal"), "", "-s 1 -n 2 -j 2 -m wire --effort 1"},
         Legal_Case{"n10_bookshelf", test_files::benchmark("gsrc/n10"), test_files::benchmark("gsrc/n10.blocks"),
                    "-s 2 -n 2 --effort 2"},
         Legal_Case{"soft30", test_files::examples("soft30"), test_files::examples("soft30.blocks"),
@@ -103,6 +104,34 @@ INSTANTIATE_TEST_SUITE_P(
         Legal_Case{"soft30_wire", test_files::examples("soft30"), test_files::examples("soft30.blocks"),
                    "-s 5 -n 2 -m wire -t 0.3"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Without mirrors a wire run names only N and W; with them (the default)
+// the same seed mirrors some module and ends with no longer a wire.
+TEST(FplanMirror, NoMirrorKeepsModulesUnmirrored) {
+  Work_Dir dir;
+  const std::string input = test_files::examples("gen30.yal");
+  std::map<std::string, std::int64_t> wire;
+  for (const std::string flag : {"", "--no-mirror"}) {
+    const std::string base = flag.empty() ? "mirrored" : "plain";
+    const Outcome r = run_in(dir.path(), "-q -s 7 --effort 1 -m wire " + flag + " -o " + base + " --json " + base +
+                                             ".json " + q(input));
+    ASSERT_EQ(r.status, 0) << r.err;
+    wire[base] = summary(dir / (base + ".json"))["best"]["wire"].get<std::int64_t>();
+    EXPECT_TRUE(legal(design(input), dir / base, wire[base]));
+    int mirrored = 0;
+    for (const std::string& line : test_files::lines_of(slurp(dir / (base + ".pl")))) {
+      std::istringstream words(line);
+      std::string name, x, y, colon, o;
+      if (line.starts_with("#") || !(words >> name >> x >> y >> colon >> o) || colon != ":") continue;
+      mirrored += o != "N" && o != "W";
+    }
+    if (flag.empty())
+      EXPECT_GT(mirrored, 0);
+    else
+      EXPECT_EQ(mirrored, 0);
+  }
+  EXPECT_LE(wire["mirrored"], wire["plain"]);
+}
 
 // A soft design's own result, given back with --start, keeps every soft
 // block's shape: it packs to no more than its area, and the runs from it

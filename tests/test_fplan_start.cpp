@@ -59,6 +59,15 @@ TEST(StartReader, QuarterTurnsAreTheEastAndWestOrientations) {
     EXPECT_EQ(read_text("a 0 0 : " + o + "\nb 0 0\nc 0 0\n").turned[0], t) << o;
 }
 
+// Mirrors of the module as placed, after any turn: F alone mirrors across
+// the width; S and E are N and W mirrored both ways (half turns).
+TEST(StartReader, MirrorsFollowTheOrientation) {
+  const std::map<std::string, unsigned char> mirror = {
+      {"N", 0},         {"W", 0},         {"FN", kMirrorX}, {"FW", kMirrorX},
+      {"FS", kMirrorY}, {"FE", kMirrorY}, {"S", kMirrorX | kMirrorY}, {"E", kMirrorX | kMirrorY}};
+  for (const auto& [o, m] : mirror) EXPECT_EQ(read_text("a 0 0 : " + o + "\nb 0 0\nc 0 0\n").mirror[0], m) << o;
+}
+
 TEST(StartReader, PassesOverTheDesignsPadsAndTheBlocksBanner) {
   const Start_Placement s = read_text("UCSC blocks 1.0\na 1 2\np1 0 0\nb 3 4\np2 9 9 : N\nc 5 6\n", {"p1", "p2"});
   EXPECT_EQ(s.x, (std::vector<std::int64_t>{1, 3, 5}));
@@ -153,6 +162,49 @@ INSTANTIATE_TEST_SUITE_P(
         Round_Trip{"n10_bookshelf", test_files::benchmark("gsrc/n10"), test_files::benchmark("gsrc/n10.blocks"),
                    "-t 0.2"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A wire run's placement mirrors modules; read back as the start, every
+// module takes the turn and mirrors its line names, and a run from it is
+// legal.
+TEST(StartRuns, MirroredPlacementIsReadBackWithItsMirrors) {
+  Work_Dir dir;
+  const std::string input = test_files::examples("gen30.yal");
+  const Outcome first = run_in(dir.path(), "-q -s 3 -t 0.3 -m wire -o first --json first.json " + q(input));
+  ASSERT_EQ(first.status, 0) << first.err;
+  const nlohmann::json f = summary(dir / "first.json");
+  ASSERT_TRUE(legal(design(input), dir / "first", f["best"]["wire"].get<std::int64_t>()));
+
+  Clo_Red_Graph fp;
+  testing::internal::CaptureStdout();
+  fp.read(input);
+  testing::internal::GetCapturedStdout();
+  set_start(fp, read_start_file((dir / "first.pl").string(), fp, {}));
+  std::map<std::string, const Module*> by_name;
+  for (const Module& m : fp.get_modules()) by_name[m.name] = &m;
+  int mirrored = 0, lines = 0;
+  std::istringstream pl(slurp(dir / "first.pl"));
+  for (std::string line; std::getline(pl, line);) {
+    std::istringstream words(line);
+    std::string name, x, y, colon, o;
+    if (line.starts_with("#") || !(words >> name >> x >> y >> colon >> o) || colon != ":") continue;
+    Orientation ori;
+    ASSERT_TRUE(orientation_of(o, ori)) << line;
+    ASSERT_TRUE(by_name.count(name)) << line;
+    const Module& m = *by_name[name];
+    ++lines;
+    EXPECT_EQ(m.rotated, ori.turned) << line;
+    EXPECT_EQ(m.mirror, (ori.mirror_x ? kMirrorX : 0) | (ori.mirror_y ? kMirrorY : 0)) << line;
+    mirrored += ori.mirror_x || ori.mirror_y;
+  }
+  EXPECT_EQ(lines, fp.size());
+  EXPECT_GT(mirrored, 0) << "no module mirrored: the test does not reach mirrors";
+
+  const Outcome again = run_in(dir.path(), "-q -s 5 -t 0.1 -m wire --start first.pl -o again --json again.json " + q(input));
+  ASSERT_EQ(again.status, 0) << again.err;
+  const nlohmann::json j = summary(dir / "again.json");
+  EXPECT_LE(j["start"]["area"], f["best"]["area"]);
+  EXPECT_TRUE(legal(design(input), dir / "again", j["best"]["wire"].get<std::int64_t>()));
+}
 
 TEST(StartRuns, OverlappingStartIsLegalisedAndSaidSo) {
   Work_Dir dir;

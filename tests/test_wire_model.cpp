@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_access.h"
@@ -17,9 +18,20 @@
 
 namespace {
 
+// A pin's place in its module as placed: a turned module's pin (x, y) sits
+// at (width - y, x); a mirror then takes x to width - x (y to height - y),
+// width and height as placed.
+std::pair<std::int64_t, std::int64_t> in_module(const Module& m, const Pin& p) {
+  std::int64_t x = m.rotated ? m.width - p.y : p.x;
+  std::int64_t y = m.rotated ? p.x : p.y;
+  if (m.mirror & kMirrorX) x = m.width - x;
+  if (m.mirror & kMirrorY) y = m.height - y;
+  return {x, y};
+}
+
 // Half-perimeter wire length of the placement, from the module corners, the
-// pin offsets (a turned module's pin (x, y) sits at (width - y, x)) and the
-// pads scaled from the parent outline to the chip.
+// pin offsets (in_module) and the pads scaled from the parent outline to the
+// chip.
 std::int64_t full_wire(const Modules& modules, const Modules_Info& info, const Nets& network, int chip_w,
                        int chip_h) {
   const std::size_t parent = modules.size() - 1;
@@ -35,8 +47,9 @@ std::int64_t full_wire(const Modules& modules, const Modules_Info& info, const N
         ys.push_back(std::int64_t{p.y} * chip_h / m.height);
       } else {
         const Module_Info& mi = info[static_cast<std::size_t>(r.mod)];
-        xs.push_back(mi.x + (m.rotated ? m.width - p.y : p.x));
-        ys.push_back(mi.y + (m.rotated ? p.x : p.y));
+        const auto [x, y] = in_module(m, p);
+        xs.push_back(mi.x + x);
+        ys.push_back(mi.y + y);
       }
     }
     total += *std::max_element(xs.begin(), xs.end()) - *std::min_element(xs.begin(), xs.end()) +
@@ -164,6 +177,7 @@ TEST(WireModel, PadsAndFarPinsMatchTheReferenceOnAnyChip) {
       modules[static_cast<std::size_t>(m)].rotated = !modules[static_cast<std::size_t>(m)].rotated;
       std::swap(modules[static_cast<std::size_t>(m)].width, modules[static_cast<std::size_t>(m)].height);
     }
+    if (pick() % 4 == 0) modules[static_cast<std::size_t>(m)].mirror = static_cast<unsigned char>(pick() % 4);
     std::int64_t reference = 0;
     for (const Net& net : network) {
       std::int64_t min_x = INT64_MAX, max_x = INT64_MIN, min_y = INT64_MAX, max_y = INT64_MIN;
@@ -176,8 +190,9 @@ TEST(WireModel, PadsAndFarPinsMatchTheReferenceOnAnyChip) {
           y = std::int64_t{p.y} * chip_h / mod.height;
         } else {
           const Module_Info& mi = info[static_cast<std::size_t>(r.mod)];
-          x = std::int64_t{mi.x} + (mod.rotated ? mod.width - p.y : p.x);
-          y = std::int64_t{mi.y} + (mod.rotated ? p.x : p.y);
+          const auto [dx, dy] = in_module(mod, p);
+          x = std::int64_t{mi.x} + dx;
+          y = std::int64_t{mi.y} + dy;
         }
         x = std::clamp<std::int64_t>(x, INT_MIN, INT_MAX);
         y = std::clamp<std::int64_t>(y, INT_MIN, INT_MAX);
@@ -211,7 +226,7 @@ class WireWalk : public ::testing::TestWithParam<Wire_Walk> {};
 
 // Every step makes one move of a random kind (turn, interchange, sequence
 // swap, edge rebuild, a search move with its filtered tries and take-backs),
-// or restores a snapshot; after each, the kept wire must equal the full
+// or restores a snapshot, and now and then mirrors a module; after each, the kept wire must equal the full
 // recomputation here and the engine's own.
 TEST_P(WireWalk, KeptWireEqualsFullRecomputation) {
   const Wire_Walk& w = GetParam();
@@ -266,6 +281,7 @@ TEST_P(WireWalk, KeptWireEqualsFullRecomputation) {
             fp.recover(snap);
           break;
       }
+      if (pick() % 4 == 0) fp.set_mirror(a, static_cast<unsigned char>(pick() % 4));
       evaluate_and_check(i);
       if (HasFatalFailure()) return;
     }
@@ -280,6 +296,56 @@ INSTANTIATE_TEST_SUITE_P(Inputs, WireWalk,
                                            Wire_Walk{"gen30_soft", examples("gen30.yal"), false, 2000, 3},
                                            Wire_Walk{"ami33", std::string(FPLAN_BENCHMARK_DIR) + "/mcnc/ami33.yal",
                                                      true, 1500}),
+                         [](const ::testing::TestParamInfo<Wire_Walk>& info) {
+                           return std::string(info.param.name);
+                         });
+
+namespace {
+
+class MirrorPass : public ::testing::TestWithParam<Wire_Walk> {};
+
+}  // namespace
+
+// From random mirrors, the pass keeps the area and lowers the wire length to
+// one no single module's other mirror state improves, each weighed by the
+// full recomputation here.
+TEST_P(MirrorPass, LeavesNoModuleWhoseMirrorLowersTheWire) {
+  const Wire_Walk& w = GetParam();
+  if (w.optional && !std::filesystem::exists(w.path)) GTEST_SKIP() << w.path << " not present";
+  seed_all(11);
+  std::mt19937 pick(11);
+  Clo_Red_Graph fp;
+  fp.read(w.path);
+  fp.init_square();
+  const int N = fp.size();
+  for (int k = 2; k <= N; k += 2) A::turn(fp, k);
+  for (int k = 1; k <= N; ++k) fp.set_mirror(k, static_cast<unsigned char>(pick() % 4));
+  fp.packing();
+  fp.Compute_Wire_Length();
+  const std::int64_t area = fp.getArea(), before = fp.getWire();
+  ASSERT_EQ(before, full_wire(fp));
+  const int changes = fp.mirror_for_wire();
+  const std::int64_t after = fp.getWire();
+  EXPECT_EQ(fp.getArea(), area);
+  EXPECT_EQ(after, full_wire(fp));
+  EXPECT_LE(after, before);
+  EXPECT_EQ(changes > 0, after < before);
+  Modules modules = fp.get_modules();
+  for (std::size_t k = 0; k + 1 < modules.size(); ++k) {
+    const unsigned char kept = modules[k].mirror;
+    for (unsigned char bits = 0; bits < 4; ++bits) {
+      modules[k].mirror = bits;
+      EXPECT_GE(full_wire(modules, fp.get_modules_info(), fp.get_network(), fp.getWidth(), fp.getHeight()), after)
+          << "module " << k << " mirror " << int(bits);
+    }
+    modules[k].mirror = kept;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, MirrorPass,
+                         ::testing::Values(Wire_Walk{"gen30", examples("gen30.yal"), false, 0},
+                                           Wire_Walk{"ami33", std::string(FPLAN_BENCHMARK_DIR) + "/mcnc/ami33.yal",
+                                                     true, 0}),
                          [](const ::testing::TestParamInfo<Wire_Walk>& info) {
                            return std::string(info.param.name);
                          });

@@ -1,0 +1,41 @@
+// Mirrored modules: a mirror leaves a module's size, and so the packing,
+// as it is and moves only its pins, so the best mirror state of each module
+// is found by weighing its wire length alone.
+#include "fplan/clo_red.h"
+
+void Clo_Red_Graph::set_mirror(int node_label, unsigned char bits) {
+  modules[static_cast<std::size_t>(node_label - 1)].mirror = bits & (kMirrorX | kMirrorY);
+  moved();
+}
+
+int Clo_Red_Graph::mirror_for_wire() {
+  // The rectangles are those of the current packing; only wire is weighed.
+  weighed_ = Weighed::nothing;
+  Update_Wire_Length();
+  std::int64_t best = Wire;
+  int changes = 0;
+  for (bool gained = true; gained;) {
+    gained = false;
+    for (int k = 0; k < modules_N; ++k) {
+      Module& m = modules[static_cast<std::size_t>(k)];
+      const unsigned char was = m.mirror;
+      unsigned char keep = was;
+      for (unsigned char bits = 0; bits <= (kMirrorX | kMirrorY); ++bits) {
+        if (bits == was) continue;
+        m.mirror = bits;
+        Update_Wire_Length();
+        if (Wire < best) {
+          best = Wire;
+          keep = bits;
+        }
+      }
+      m.mirror = keep;
+      if (keep != was) {
+        gained = true;
+        ++changes;
+      }
+    }
+  }
+  Compute_Wire_Length();  // every pin's place, and the total from scratch
+  return changes;
+}
