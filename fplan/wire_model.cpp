@@ -6,11 +6,15 @@
 #include <cstdint>
 
 namespace {
-// When the moved modules reach more than one net in this many (counted
-// once per module), every net's span in that direction is recomputed: a
-// straight scan of the pin table then costs less than marking the nets and
-// scanning them one by one.
-constexpr std::size_t kAllShare = 2;
+// When the moved modules reach more than one net in kAllShare (counted
+// once per module) beyond kScanSetup nets, every net's span in that
+// direction is recomputed: a straight scan of the pin table costs about a
+// cycle per pin, while marking a net and recomputing it alone costs tens of
+// cycles (mispredicted branches), so on n100 and a generated 300-module
+// design the scan paid from a share of about 1/4 (measured). A design of
+// a few nets is scanned whole only when most of them changed.
+constexpr std::size_t kAllShare = 4;
+constexpr std::size_t kScanSetup = 8;
 
 int clamp_int(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); }
 }  // namespace
@@ -92,6 +96,8 @@ void Wire_Model::rebuild(const Modules& modules, const Nets& network, int parent
   ref_dx_.assign(2 * ref_at_.size(), 0);
   ref_dy_.assign(2 * ref_at_.size(), 0);
   ref_pin_.assign(ref_at_.size(), 0);
+  place_x_.assign(ref_at_.size(), Ref_Place{0, 0});
+  place_y_.assign(ref_at_.size(), Ref_Place{0, 0});
   std::vector<int> net_fill(nets_of_start_.begin(), nets_of_start_.end() - 1);
   std::vector<int> ref_fill(ref_start_.begin(), ref_start_.end() - 1);
   std::fill(last_net.begin(), last_net.end(), -1);
@@ -140,24 +146,31 @@ void Wire_Model::load_offsets(const Modules& modules, std::size_t m) {
   }
 }
 
-void Wire_Model::place_pins(std::size_t m, const Module_Key& key, bool in_x, bool in_y) {
-  const std::int64_t base_x = static_cast<std::int64_t>(key.x) + (key.rotated ? key.width : 0);
-  const std::int64_t base_y = key.y;
-  const std::size_t turn = key.rotated ? 1 : 0;
-  const auto begin = static_cast<std::size_t>(ref_start_[m]);
-  const auto end = static_cast<std::size_t>(ref_start_[m + 1]);
-  const auto place = [&](std::int64_t base, const std::vector<int>& offset, std::vector<int>& pos) {
+void Wire_Model::orient_pins(std::size_t m, int turn) {
+  const auto t = static_cast<std::size_t>(turn);
+  for (auto e = static_cast<std::size_t>(ref_start_[m]); e < static_cast<std::size_t>(ref_start_[m + 1]); ++e) {
+    place_x_[e] = {ref_at_[e], ref_dx_[2 * e + t]};
+    place_y_[e] = {ref_at_[e], ref_dy_[2 * e + t]};
+  }
+}
+
+void Wire_Model::place_pins(const std::vector<int>& moved, std::size_t count, bool in_x) {
+  const std::vector<Ref_Place>& refs = in_x ? place_x_ : place_y_;
+  int* const pos = (in_x ? pin_x_ : pin_y_).data();
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto m = static_cast<std::size_t>(moved[i]);
+    const Module_Key& key = keys_[m];
+    const std::int64_t base = in_x ? static_cast<std::int64_t>(key.x) + (key.rotated ? key.width : 0) : key.y;
+    const Ref_Place* e = refs.data() + ref_start_[m];
+    const Ref_Place* const end = refs.data() + ref_start_[m + 1];
     if (std::abs(base) + reach_[m] <= INT_MAX) {
       // No pin of the module can leave int.
       const int b = static_cast<int>(base);
-      for (std::size_t e = begin; e < end; ++e) pos[static_cast<std::size_t>(ref_at_[e])] = b + offset[2 * e + turn];
-      return;
+      for (; e != end; ++e) pos[e->at] = b + e->offset;
+      continue;
     }
-    for (std::size_t e = begin; e < end; ++e)
-      pos[static_cast<std::size_t>(ref_at_[e])] = clamp_int(base + offset[2 * e + turn]);
-  };
-  if (in_x) place(base_x, ref_dx_, pin_x_);
-  if (in_y) place(base_y, ref_dy_, pin_y_);
+    for (; e != end; ++e) pos[e->at] = clamp_int(base + e->offset);
+  }
 }
 
 namespace {
@@ -287,6 +300,8 @@ std::int64_t Wire_Model::update(const Modules& modules, const Modules_Info& info
   // The modules whose pins moved in x, in y, and how many nets they reach.
   std::size_t moved_x = 0, moved_y = 0, reached_x = 0, reached_y = 0;
   const std::size_t placed = std::min(modules.size(), info.size());
+  // No branch on whether a module moved (about half do, at random): each
+  // is written to the end of both lists and counted where it moved.
   for (std::size_t m = 0; m < placed; ++m) {
     if (static_cast<int>(m) == parent) continue;
     const Module_Key key{info[m].x, info[m].y, modules[m].width, modules[m].rotated ? 1 : 0};
@@ -296,10 +311,12 @@ std::int64_t Wire_Model::update(const Modules& modules, const Modules_Info& info
     const bool turned = key.rotated != old.rotated;
     // A soft module's new width moves its pins in both directions.
     const bool reshaped = has_soft_ && !all && key.width != old.width && modules[m].type == MT_Soft;
-    if (reshaped) load_offsets(modules, m);
+    if (all || turned || reshaped) {
+      if (reshaped) load_offsets(modules, m);
+      orient_pins(m, key.rotated);
+    }
     const bool in_x = all || turned || reshaped || key.x != old.x || key.width != old.width;
     const bool in_y = all || turned || reshaped || key.y != old.y;
-    if (!in_x && !in_y) continue;
     old = key;
     const auto nets = static_cast<std::size_t>(nets_of_start_[m + 1] - nets_of_start_[m]);
     moved_x_[moved_x] = static_cast<int>(m);
@@ -308,8 +325,9 @@ std::int64_t Wire_Model::update(const Modules& modules, const Modules_Info& info
     moved_y_[moved_y] = static_cast<int>(m);
     moved_y += in_y;
     reached_y += in_y ? nets : 0;
-    place_pins(m, key, in_x, in_y);
   }
+  place_pins(moved_x_, moved_x, true);
+  place_pins(moved_y_, moved_y, false);
   const Module& root = modules[static_cast<std::size_t>(parent)];
   const bool outline_changed = root.width != root_width_ || root.height != root_height_;
   const bool chip_x = all || outline_changed || width != width_;
@@ -328,8 +346,8 @@ std::int64_t Wire_Model::update(const Modules& modules, const Modules_Info& info
   }
   // When many modules moved (a packing shifts whole rows), marking their
   // nets costs more than recomputing every net in that direction.
-  const bool all_x = all || (reached_x + (chip_x ? pad_nets_.size() : 0)) * kAllShare > span_x_.size();
-  const bool all_y = all || (reached_y + (chip_y ? pad_nets_.size() : 0)) * kAllShare > span_y_.size();
+  const bool all_x = all || (reached_x + (chip_x ? pad_nets_.size() : 0)) * kAllShare > span_x_.size() + kScanSetup;
+  const bool all_y = all || (reached_y + (chip_y ? pad_nets_.size() : 0)) * kAllShare > span_y_.size() + kScanSetup;
   const auto mark_nets = [this](const std::vector<int>& moved, std::size_t count, bool chip, char direction) {
     for (std::size_t i = 0; i < count; ++i) {
       const auto u = static_cast<std::size_t>(moved[i]);
