@@ -254,8 +254,33 @@ inline std::int64_t extent(const int* pos, int begin, int end) {
 }
 }  // namespace
 
-std::int64_t Wire_Model::refresh(const std::vector<int>& pos, std::vector<std::int64_t>& span, std::int64_t total,
-                                 bool all, char direction) {
+namespace {
+// Spans of the nets [first, last) of a run, K pins each, back to back
+// from q; returns their sum. A fixed K lets the compiler unroll and
+// vectorise.
+template <int K>
+std::int64_t run_spans(const int* q, std::int64_t* span, std::size_t first, std::size_t last) {
+  std::int64_t total = 0;
+  for (std::size_t n = first; n < last; ++n, q += K) {
+    int lo = q[0];
+    int hi = q[0];
+    for (int k = 1; k < K; ++k) {
+      lo = std::min(lo, q[k]);
+      hi = std::max(hi, q[k]);
+    }
+    span[n] = static_cast<std::int64_t>(hi) - lo;
+    total += span[n];
+  }
+  return total;
+}
+}  // namespace
+
+// The whole scan runs at every other evaluation; where the processor has
+// AVX2 its vector min / max take several nets at once.
+[[gnu::target_clones("avx2", "default")]] std::int64_t Wire_Model::refresh(const std::vector<int>& pos,
+                                                                           std::vector<std::int64_t>& span,
+                                                                           std::int64_t total, bool all,
+                                                                           char direction) {
   const int* p = pos.data();
   const int* start = pin_start_.data();
   if (all) {
@@ -266,18 +291,20 @@ std::int64_t Wire_Model::refresh(const std::vector<int>& pos, std::vector<std::i
       const int count = start[first + 1] - start[first];
       // The run's nets lie back to back, `count` pins each.
       const int* q = p + start[first];
-      if (count == 2) {
-        // Most nets join two pins.
-        for (std::size_t n = first; n < last; ++n, q += 2) {
-          const std::int64_t d = std::int64_t{q[1]} - q[0];
-          span[n] = d < 0 ? -d : d;
-          total += span[n];
-        }
-        continue;
-      }
-      for (std::size_t n = first; n < last; ++n, q += count) {
-        span[n] = extent(q, 0, count);
-        total += span[n];
+      switch (count) {
+        case 0:
+        case 1:
+          for (std::size_t n = first; n < last; ++n) span[n] = 0;
+          break;
+        case 2: total += run_spans<2>(q, span.data(), first, last); break;
+        case 3: total += run_spans<3>(q, span.data(), first, last); break;
+        case 4: total += run_spans<4>(q, span.data(), first, last); break;
+        default:
+          for (std::size_t n = first; n < last; ++n, q += count) {
+            span[n] = extent(q, 0, count);
+            total += span[n];
+          }
+          break;
       }
     }
     return total;
