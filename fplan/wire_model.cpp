@@ -275,8 +275,8 @@ std::int64_t run_spans(const int* q, std::int64_t* span, std::size_t first, std:
 }
 }  // namespace
 
-// The whole scan runs at every other evaluation; where the processor has
-// AVX2 its vector min / max take several nets at once.
+// Most evaluations scan the whole table in at least one direction; where
+// the processor has AVX2 its vector min / max take several nets at once.
 [[gnu::target_clones("avx2", "default")]] std::int64_t Wire_Model::refresh(const std::vector<int>& pos,
                                                                            std::vector<std::int64_t>& span,
                                                                            std::int64_t total, bool all,
