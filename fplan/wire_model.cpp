@@ -6,11 +6,15 @@
 #include <cstdint>
 
 namespace {
-// When the moved modules reach more than one net in this many (counted
-// once per module), every net's span in that direction is recomputed: a
-// straight scan of the pin table then costs less than marking the nets and
-// scanning them one by one.
-constexpr std::size_t kAllShare = 2;
+// When the moved modules reach more than one net in kAllShare (counted
+// once per module) beyond kScanSetup nets, every net's span in that
+// direction is recomputed: a straight scan of the pin table costs about a
+// cycle per pin, while marking a net and recomputing it alone costs tens of
+// cycles (mispredicted branches), so on n100 and a generated 300-module
+// design the scan paid from a share of about 1/4 (measured). A design of
+// a few nets is scanned whole only when most of them changed.
+constexpr std::size_t kAllShare = 4;
+constexpr std::size_t kScanSetup = 8;
 
 int clamp_int(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); }
 }  // namespace
@@ -95,6 +99,8 @@ void Wire_Model::rebuild(const Modules& modules, const Nets& network, int parent
   ref_dx_.assign(kOrientations * ref_at_.size(), 0);
   ref_dy_.assign(kOrientations * ref_at_.size(), 0);
   ref_pin_.assign(ref_at_.size(), 0);
+  place_x_.assign(ref_at_.size(), Ref_Place{0, 0});
+  place_y_.assign(ref_at_.size(), Ref_Place{0, 0});
   std::vector<int> net_fill(nets_of_start_.begin(), nets_of_start_.end() - 1);
   std::vector<int> ref_fill(ref_start_.begin(), ref_start_.end() - 1);
   std::fill(last_net.begin(), last_net.end(), -1);
@@ -152,28 +158,36 @@ void Wire_Model::load_offsets(const Modules& modules, std::size_t m) {
   }
 }
 
-void Wire_Model::place_pins(std::size_t m, const Module_Key& key, bool in_x, bool in_y) {
-  const bool mirror_x = (key.mirror & kMirrorX) != 0;
-  const bool mirror_y = (key.mirror & kMirrorY) != 0;
-  const std::int64_t base_x = static_cast<std::int64_t>(key.x) + ((key.rotated != 0) != mirror_x ? key.width : 0);
-  const std::int64_t base_y = static_cast<std::int64_t>(key.y) + (mirror_y ? key.height : 0);
-  const std::size_t turn_x = orientation(key.rotated != 0, mirror_x);
-  const std::size_t turn_y = orientation(key.rotated != 0, mirror_y);
-  const auto begin = static_cast<std::size_t>(ref_start_[m]);
-  const auto end = static_cast<std::size_t>(ref_start_[m + 1]);
-  const auto place = [&](std::int64_t base, const std::vector<int>& offset, std::size_t turn, std::vector<int>& pos) {
+void Wire_Model::orient_pins(std::size_t m, const Module_Key& key) {
+  const std::size_t turn_x = orientation(key.rotated != 0, (key.mirror & kMirrorX) != 0);
+  const std::size_t turn_y = orientation(key.rotated != 0, (key.mirror & kMirrorY) != 0);
+  for (auto e = static_cast<std::size_t>(ref_start_[m]); e < static_cast<std::size_t>(ref_start_[m + 1]); ++e) {
+    place_x_[e] = {ref_at_[e], ref_dx_[kOrientations * e + turn_x]};
+    place_y_[e] = {ref_at_[e], ref_dy_[kOrientations * e + turn_y]};
+  }
+}
+
+void Wire_Model::place_pins(const std::vector<int>& moved, std::size_t count, bool in_x) {
+  const std::vector<Ref_Place>& refs = in_x ? place_x_ : place_y_;
+  int* const pos = (in_x ? pin_x_ : pin_y_).data();
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto m = static_cast<std::size_t>(moved[i]);
+    const Module_Key& key = keys_[m];
+    // The base lies at the far side in x when exactly one of a turn and a
+    // mirror in x is made, and at the top in y when mirrored in y.
+    const std::int64_t base =
+        in_x ? static_cast<std::int64_t>(key.x) + ((key.rotated != 0) != ((key.mirror & kMirrorX) != 0) ? key.width : 0)
+             : static_cast<std::int64_t>(key.y) + ((key.mirror & kMirrorY) != 0 ? key.height : 0);
+    const Ref_Place* e = refs.data() + ref_start_[m];
+    const Ref_Place* const end = refs.data() + ref_start_[m + 1];
     if (std::abs(base) + reach_[m] <= INT_MAX) {
       // No pin of the module can leave int.
       const int b = static_cast<int>(base);
-      for (std::size_t e = begin; e < end; ++e)
-        pos[static_cast<std::size_t>(ref_at_[e])] = b + offset[kOrientations * e + turn];
-      return;
+      for (; e != end; ++e) pos[e->at] = b + e->offset;
+      continue;
     }
-    for (std::size_t e = begin; e < end; ++e)
-      pos[static_cast<std::size_t>(ref_at_[e])] = clamp_int(base + offset[kOrientations * e + turn]);
-  };
-  if (in_x) place(base_x, ref_dx_, turn_x, pin_x_);
-  if (in_y) place(base_y, ref_dy_, turn_y, pin_y_);
+    for (; e != end; ++e) pos[e->at] = clamp_int(base + e->offset);
+  }
 }
 
 namespace {
@@ -257,8 +271,33 @@ inline std::int64_t extent(const int* pos, int begin, int end) {
 }
 }  // namespace
 
-std::int64_t Wire_Model::refresh(const std::vector<int>& pos, std::vector<std::int64_t>& span, std::int64_t total,
-                                 bool all, char direction) {
+namespace {
+// Spans of the nets [first, last) of a run, K pins each, back to back
+// from q; returns their sum. A fixed K lets the compiler unroll and
+// vectorise.
+template <int K>
+std::int64_t run_spans(const int* q, std::int64_t* span, std::size_t first, std::size_t last) {
+  std::int64_t total = 0;
+  for (std::size_t n = first; n < last; ++n, q += K) {
+    int lo = q[0];
+    int hi = q[0];
+    for (int k = 1; k < K; ++k) {
+      lo = std::min(lo, q[k]);
+      hi = std::max(hi, q[k]);
+    }
+    span[n] = static_cast<std::int64_t>(hi) - lo;
+    total += span[n];
+  }
+  return total;
+}
+}  // namespace
+
+// Most evaluations scan the whole table in at least one direction; where
+// the processor has AVX2 its vector min / max take several nets at once.
+[[gnu::target_clones("avx2", "default")]] std::int64_t Wire_Model::refresh(const std::vector<int>& pos,
+                                                                           std::vector<std::int64_t>& span,
+                                                                           std::int64_t total, bool all,
+                                                                           char direction) {
   const int* p = pos.data();
   const int* start = pin_start_.data();
   if (all) {
@@ -269,18 +308,20 @@ std::int64_t Wire_Model::refresh(const std::vector<int>& pos, std::vector<std::i
       const int count = start[first + 1] - start[first];
       // The run's nets lie back to back, `count` pins each.
       const int* q = p + start[first];
-      if (count == 2) {
-        // Most nets join two pins.
-        for (std::size_t n = first; n < last; ++n, q += 2) {
-          const std::int64_t d = std::int64_t{q[1]} - q[0];
-          span[n] = d < 0 ? -d : d;
-          total += span[n];
-        }
-        continue;
-      }
-      for (std::size_t n = first; n < last; ++n, q += count) {
-        span[n] = extent(q, 0, count);
-        total += span[n];
+      switch (count) {
+        case 0:
+        case 1:
+          for (std::size_t n = first; n < last; ++n) span[n] = 0;
+          break;
+        case 2: total += run_spans<2>(q, span.data(), first, last); break;
+        case 3: total += run_spans<3>(q, span.data(), first, last); break;
+        case 4: total += run_spans<4>(q, span.data(), first, last); break;
+        default:
+          for (std::size_t n = first; n < last; ++n, q += count) {
+            span[n] = extent(q, 0, count);
+            total += span[n];
+          }
+          break;
       }
     }
     return total;
@@ -303,6 +344,8 @@ std::int64_t Wire_Model::update(const Modules& modules, const Modules_Info& info
   // The modules whose pins moved in x, in y, and how many nets they reach.
   std::size_t moved_x = 0, moved_y = 0, reached_x = 0, reached_y = 0;
   const std::size_t placed = std::min(modules.size(), info.size());
+  // No branch on whether a module moved (about half do, at random): each
+  // is written to the end of both lists and counted where it moved.
   for (std::size_t m = 0; m < placed; ++m) {
     if (static_cast<int>(m) == parent) continue;
     const Module_Key key{info[m].x, info[m].y, modules[m].width, modules[m].height, modules[m].rotated ? 1 : 0,
@@ -314,10 +357,12 @@ std::int64_t Wire_Model::update(const Modules& modules, const Modules_Info& info
     const bool turned = key.rotated != old.rotated || key.mirror != old.mirror;
     // A soft module's new width moves its pins in both directions.
     const bool reshaped = has_soft_ && !all && key.width != old.width && modules[m].type == MT_Soft;
-    if (reshaped) load_offsets(modules, m);
+    if (all || turned || reshaped) {
+      if (reshaped) load_offsets(modules, m);
+      orient_pins(m, key);
+    }
     const bool in_x = all || turned || reshaped || key.x != old.x || key.width != old.width;
     const bool in_y = all || turned || reshaped || key.y != old.y || key.height != old.height;
-    if (!in_x && !in_y) continue;
     old = key;
     const auto nets = static_cast<std::size_t>(nets_of_start_[m + 1] - nets_of_start_[m]);
     moved_x_[moved_x] = static_cast<int>(m);
@@ -326,8 +371,9 @@ std::int64_t Wire_Model::update(const Modules& modules, const Modules_Info& info
     moved_y_[moved_y] = static_cast<int>(m);
     moved_y += in_y;
     reached_y += in_y ? nets : 0;
-    place_pins(m, key, in_x, in_y);
   }
+  place_pins(moved_x_, moved_x, true);
+  place_pins(moved_y_, moved_y, false);
   const Module& root = modules[static_cast<std::size_t>(parent)];
   const bool outline_changed = root.width != root_width_ || root.height != root_height_;
   const bool chip_x = all || outline_changed || width != width_;
@@ -346,8 +392,8 @@ std::int64_t Wire_Model::update(const Modules& modules, const Modules_Info& info
   }
   // When many modules moved (a packing shifts whole rows), marking their
   // nets costs more than recomputing every net in that direction.
-  const bool all_x = all || (reached_x + (chip_x ? pad_nets_.size() : 0)) * kAllShare > span_x_.size();
-  const bool all_y = all || (reached_y + (chip_y ? pad_nets_.size() : 0)) * kAllShare > span_y_.size();
+  const bool all_x = all || (reached_x + (chip_x ? pad_nets_.size() : 0)) * kAllShare > span_x_.size() + kScanSetup;
+  const bool all_y = all || (reached_y + (chip_y ? pad_nets_.size() : 0)) * kAllShare > span_y_.size() + kScanSetup;
   const auto mark_nets = [this](const std::vector<int>& moved, std::size_t count, bool chip, char direction) {
     for (std::size_t i = 0; i < count; ++i) {
       const auto u = static_cast<std::size_t>(moved[i]);

@@ -60,8 +60,11 @@ class Wire_Model {
   /// Reads the offsets of module m's pins again from `modules` (a soft
   /// module's pins follow its shape).
   void load_offsets(const Modules& modules, std::size_t m);
-  /// Places the pins of module m (not the parent) at its key, in x and/or y.
-  void place_pins(std::size_t m, const Module_Key& key, bool in_x, bool in_y);
+  /// Gives module m's pin places the offsets of its turn and mirror in `key`.
+  void orient_pins(std::size_t m, const Module_Key& key);
+  /// Places the pins of modules moved[0, count) (not the parent) at their
+  /// keys, in x (or y).
+  void place_pins(const std::vector<int>& moved, std::size_t count, bool in_x);
   /// Sorts out the moving pads of one direction for the parent's extent
   /// `outline` in it, and puts every pad at 0 there.
   void sort_pads(bool in_x, int outline);
@@ -103,6 +106,14 @@ class Wire_Model {
   std::vector<int> ref_dx_;
   std::vector<int> ref_dy_;
   std::vector<int> ref_pin_;  // the pin's index in its module
+  // Per reference in x (and in y): the table index and the offset in the
+  // module's present turn, read in one stream when the module moves.
+  struct Ref_Place {
+    int at;
+    int offset;
+  };
+  std::vector<Ref_Place> place_x_;
+  std::vector<Ref_Place> place_y_;
   bool has_soft_ = false;     // some module is soft: offsets follow widths
   // Nets are kept in the table by pin count, fewest first: net_of_table_[i]
   // is the network index of table net i, and run_start_ splits the table

@@ -208,6 +208,81 @@ TEST(WireModel, PadsAndFarPinsMatchTheReferenceOnAnyChip) {
   }
 }
 
+// A random design driven straight through the model: each step moves one,
+// a few or all modules (in x, in y or both), turns some, only resizes the
+// chip, or changes nothing, so both the marked and the whole recomputation
+// are taken, in either direction alone; every total must equal the
+// reference, and a step that changed nothing recomputes nothing.
+TEST(WireModel, RandomStepsOfEverySizeMatchTheReference) {
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 pick(seed);
+    const auto any = [&pick](int n) { return static_cast<int>(pick() % static_cast<unsigned>(n)); };
+    const int M = 60;  // modules; modules[M] is the parent
+    Modules modules(M + 1);
+    for (int m = 0; m < M; ++m) {
+      modules[m].width = 1 + any(40);
+      modules[m].height = 1 + any(40);
+      for (int k = 0, pins = 1 + any(4); k < pins; ++k)
+        modules[m].pins.push_back(Pin(any(modules[m].width + 1), any(modules[m].height + 1)));
+    }
+    modules[M].width = 300;
+    modules[M].height = 200;
+    for (int k = 0; k < 40; ++k) modules[M].pins.push_back(Pin(any(301), any(201)));
+    Nets network;
+    for (int n = 0; n < 400; ++n) {
+      Net net;
+      for (int k = 0, pins = 1 + any(5); k < pins; ++k) {
+        // About one pin in 40 is a pad: few enough nets with pads that a
+        // change of the chip alone is marked, not scanned whole.
+        const int mod = any(40) == 0 ? M : any(M);
+        net.push_back({mod, any(static_cast<int>(modules[mod].pins.size()))});
+      }
+      network.push_back(net);
+    }
+    Modules_Info info(M);
+    for (Module_Info& mi : info) {
+      mi.x = any(1000);
+      mi.y = any(1000);
+    }
+    int chip_w = 500, chip_h = 400;
+    Wire_Model model;
+    int marked = 0, whole = 0;
+    for (int step = 0; step < 600; ++step) {
+      const int kind = any(6);
+      const int count = kind == 0 ? 1 : kind == 1 ? 1 + any(4) : kind == 2 ? M : 0;
+      const int direction = any(3);  // x, y, both
+      for (int i = 0; i < count; ++i) {
+        Module_Info& mi = info[static_cast<std::size_t>(count == M ? i : any(M))];
+        if (direction != 1) mi.x = any(1000);
+        if (direction != 0) mi.y = any(1000);
+      }
+      if (kind == 3) {
+        Module& m = modules[static_cast<std::size_t>(any(M))];
+        if (any(2) == 0) {
+          m.rotated = !m.rotated;
+          std::swap(m.width, m.height);
+        } else {
+          m.mirror = static_cast<unsigned char>(any(4));
+        }
+      }
+      if (kind == 4 || any(4) == 0) {
+        if (direction != 1) chip_w = 1 + any(2000);
+        if (direction != 0) chip_h = 1 + any(2000);
+      }
+      const std::int64_t total = model.update(modules, info, network, M, chip_w, chip_h);
+      ASSERT_EQ(total, full_wire(modules, info, network, chip_w, chip_h)) << "step " << step << " kind " << kind;
+      if (model.nets_recomputed() < network.size()) ++marked;
+      if (model.nets_recomputed() == network.size()) ++whole;
+      ASSERT_EQ(model.update(modules, info, network, M, chip_w, chip_h), total) << "step " << step;
+      ASSERT_EQ(model.nets_recomputed(), 0u) << "step " << step;
+    }
+    // Both ways of recomputing were taken many times.
+    EXPECT_GT(marked, 100);
+    EXPECT_GT(whole, 100);
+  }
+}
+
 namespace {
 
 struct Wire_Walk {
