@@ -11,9 +11,11 @@ std::size_t at(int label) { return static_cast<std::size_t>(label); }
 class Prefix_Max {
  public:
   void reset(std::size_t n) { tree_.assign(n + 1, 0); }
-  /// Raises the value at place p to at least v.
+  /// Raises the value at place p to at least v. Each node further up
+  /// covers the places of the one before and more, so it holds at least
+  /// that one's maximum: the climb ends at the first node already at v.
   void raise(std::size_t p, int v) {
-    for (std::size_t i = p + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] = std::max(tree_[i], v);
+    for (std::size_t i = p + 1; i < tree_.size() && tree_[i] < v; i += i & (~i + 1)) tree_[i] = v;
   }
   /// The largest value at the places before p (0 when none).
   int before(std::size_t p) const {
