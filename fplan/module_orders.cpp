@@ -39,7 +39,7 @@ void sort_by_end(std::vector<std::pair<int, int>>& by_end) {
   int largest = 0;
   for (const auto& e : by_end) largest = std::max(largest, e.first);
   spare.resize(by_end.size());
-  for (int shift = 0; shift == 0 || (largest >> shift) > 0; shift += kBits) {
+  for (int shift = 0; shift == 0 || (shift < 31 && (largest >> shift) > 0); shift += kBits) {
     start.assign(kBuckets + 1, 0);
     for (const auto& e : by_end) ++start[((static_cast<std::size_t>(e.first) >> shift) & (kBuckets - 1)) + 1];
     for (std::size_t b = 1; b <= kBuckets; ++b) start[b] += start[b - 1];
