@@ -11,6 +11,7 @@ void Clo_Red_Graph::init() {
   const int N = static_cast<int>(modules.size()) - 1;
   triangle_matrix.init(N);
   sync_ = Sync::graphs_only;
+  sizes_in_step();
   weighed_ = Weighed::nothing;
 
   // Reductions: the horizontal chain source -> 1 -> ... -> N -> sink, and
@@ -119,6 +120,7 @@ void Clo_Red_Graph::recover(const Solution& sol) {
     h_red_G = graphs.h_red_G;
     v_red_G = graphs.v_red_G;
     sync_ = Sync::graphs_only;
+    sizes_in_step();
   }
   Area = sol.cost;
   modules = sol.modules;
@@ -133,14 +135,7 @@ void Clo_Red_Graph::restore_edge_lengths(const Modules& restored) {
   for (std::size_t k = 0; k + 1 < modules.size() && k + 1 < restored.size(); ++k) {
     const Module& now = modules[k];
     const Module& then = restored[k];
-    if (now.width == then.width && now.height == then.height) continue;
-    const int label = static_cast<int>(k) + 1;
-    node h_node;
-    node v_node;
-    get_node_of_label(h_clo_G, label, h_node);
-    get_node_of_label(v_clo_G, label, v_node);
-    assign_edges_length(h_clo_G, h_node, then.width);
-    assign_edges_length(v_clo_G, v_node, then.height);
+    if (now.width != then.width || now.height != then.height) size_lags(static_cast<int>(k) + 1);
   }
 }
 

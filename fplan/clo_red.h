@@ -181,9 +181,15 @@ class Clo_Red_Graph : public FloorPlan {
   /// Module_Orders::rebuild_edge on the kept orders (derived when none are
   /// kept; false when they cannot be).
   bool rebuild_edge(int most);
-  /// Gives the closure edges of every module whose size differs in
-  /// `restored` (turned the other way) the restored lengths.
+  /// Marks the closure edges of every module whose size differs in
+  /// `restored` (turned the other way) as lagging behind the restored sizes.
   void restore_edge_lengths(const Modules& restored);
+  /// While the orders are ahead, the closure edges of module `label` lag
+  /// behind its size until ensure_graphs() reads them (clo_red_sync.cpp).
+  void size_lags(int label);
+  /// No closure edge lags behind any more: the graphs were rebuilt or
+  /// replaced.
+  void sizes_in_step() const;
   int move_edge(Graph& trans_closure_G_from, Graph& trans_reduction_G_from, Graph& trans_closure_G_to,
                 Graph& trans_reduction_G_to, char d);
   int reverse_edge(Graph& trans_closure_G, Graph& trans_reduction_G, Graph& another_trans_closure,
@@ -230,6 +236,10 @@ class Clo_Red_Graph : public FloorPlan {
   // The graphs and the matrix lag behind orders_ while sync_ is
   // orders_ahead; reading them through ensure_graphs() brings them up.
   mutable Sync sync_ = Sync::graphs_only;
+  // Modules whose closure edges lag behind their size (only while sync_ is
+  // orders_ahead): listed once each, flagged by label.
+  mutable std::vector<int> lagging_sizes_;
+  mutable std::vector<char> size_lagging_;
   mutable Hv_Matrix triangle_matrix;
   mutable Graph h_clo_G;
   mutable Graph v_clo_G;

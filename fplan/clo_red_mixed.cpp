@@ -13,6 +13,7 @@ void Clo_Red_Graph::build_from_relation(const std::vector<Edge_Type>& relation_o
   const int N = static_cast<int>(modules.size()) - 1;
   triangle_matrix.init(N);
   sync_ = Sync::graphs_only;
+  sizes_in_step();
   weighed_ = Weighed::nothing;
   wire_.reset();
   Graph* const graphs[] = {&h_clo_G, &v_clo_G, &h_red_G, &v_red_G};

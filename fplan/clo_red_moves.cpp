@@ -125,6 +125,10 @@ void Clo_Red_Graph::rotate(int node_label) {
 }
 
 void Clo_Red_Graph::size_changed(int node_label) {
+  if (sync_ == Sync::orders_ahead) {  // the graphs get the new size when read
+    size_lags(node_label);
+    return;
+  }
   const Module& m = modules[static_cast<std::size_t>(node_label - 1)];
   const int width = m.width;
   const int height = m.height;
@@ -136,10 +140,8 @@ void Clo_Red_Graph::size_changed(int node_label) {
   get_node_of_label(v_red_G, node_label, v_red_node);
   get_node_of_label(h_clo_G, node_label, h_clo_node);
   get_node_of_label(v_clo_G, node_label, v_clo_node);
-  if (sync_ != Sync::orders_ahead) {  // lagging reductions get the new sizes when rebuilt
-    assign_edges_length(h_red_G, h_red_node, width);
-    assign_edges_length(v_red_G, v_red_node, height);
-  }
+  assign_edges_length(h_red_G, h_red_node, width);
+  assign_edges_length(v_red_G, v_red_node, height);
   assign_edges_length(h_clo_G, h_clo_node, width);
   assign_edges_length(v_clo_G, v_clo_node, height);
 }

@@ -10,18 +10,41 @@
 // and drop the orders (graphs_only); the next move that needs orders reads
 // them from the matrix (keep_orders).
 //
-// While the orders are ahead, the closure edges still carry the current
-// module sizes (rotations and restores give them their lengths), so the gate
-// only has to relate the pairs whose relation changed.
+// While the orders are ahead, rotations and restores do not walk the closure
+// edges of the modules they resize (a closure has O(N) edges per module):
+// they list the module as lagging, and the gate gives the listed modules'
+// edges their lengths first. The closures then carry the current sizes, so
+// the gate only has to relate the pairs whose relation changed.
+#include <algorithm>
+
 #include "fplan/clo_red.h"
 
 const Clo_Red_Graph& Clo_Red_Graph::ensure_graphs() const {
   if (sync_ != Sync::orders_ahead) return *this;
+  for (int label : lagging_sizes_) {
+    const Module& m = modules[static_cast<std::size_t>(label - 1)];
+    assign_edges_length(h_clo_G, h_clo_G.node_at(label), m.width);
+    assign_edges_length(v_clo_G, v_clo_G.node_at(label), m.height);
+  }
+  sizes_in_step();
   for (int i = 1; i <= modules_N; ++i)
     for (int j = i + 1; j <= modules_N; ++j) relate_by_orders(i, j);
   orders_.reductions(h_red_G, v_red_G, modules);
   sync_ = Sync::in_step;
   return *this;
+}
+
+void Clo_Red_Graph::size_lags(int label) {
+  const auto k = static_cast<std::size_t>(label);
+  if (size_lagging_.size() <= k) size_lagging_.resize(std::max(k, modules.size()) + 1, 0);
+  if (size_lagging_[k]) return;
+  size_lagging_[k] = 1;
+  lagging_sizes_.push_back(label);
+}
+
+void Clo_Red_Graph::sizes_in_step() const {
+  for (int label : lagging_sizes_) size_lagging_[static_cast<std::size_t>(label)] = 0;
+  lagging_sizes_.clear();
 }
 
 bool Clo_Red_Graph::keep_orders() {

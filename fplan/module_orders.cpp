@@ -11,9 +11,11 @@ std::size_t at(int label) { return static_cast<std::size_t>(label); }
 class Prefix_Max {
  public:
   void reset(std::size_t n) { tree_.assign(n + 1, 0); }
-  /// Raises the value at place p to at least v.
+  /// Raises the value at place p to at least v. Each node further up
+  /// covers the places of the one before and more, so it holds at least
+  /// that one's maximum: the climb ends at the first node already at v.
   void raise(std::size_t p, int v) {
-    for (std::size_t i = p + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] = std::max(tree_[i], v);
+    for (std::size_t i = p + 1; i < tree_.size() && tree_[i] < v; i += i & (~i + 1)) tree_[i] = v;
   }
   /// The largest value at the places before p (0 when none).
   int before(std::size_t p) const {
@@ -25,6 +27,26 @@ class Prefix_Max {
  private:
   std::vector<int> tree_;
 };
+
+// Sorts (far edge, label) pairs listed by label: a stable radix sort on the
+// edge, 11 bits a pass, gives the order of std::sort on the pairs in O(N)
+// (edges are at least 0).
+void sort_by_end(std::vector<std::pair<int, int>>& by_end) {
+  constexpr int kBits = 11;
+  constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+  thread_local std::vector<std::pair<int, int>> spare;
+  thread_local std::vector<std::size_t> start;
+  int largest = 0;
+  for (const auto& e : by_end) largest = std::max(largest, e.first);
+  spare.resize(by_end.size());
+  for (int shift = 0; shift == 0 || (shift < 31 && (largest >> shift) > 0); shift += kBits) {
+    start.assign(kBuckets + 1, 0);
+    for (const auto& e : by_end) ++start[((static_cast<std::size_t>(e.first) >> shift) & (kBuckets - 1)) + 1];
+    for (std::size_t b = 1; b <= kBuckets; ++b) start[b] += start[b - 1];
+    for (const auto& e : by_end) spare[start[(static_cast<std::size_t>(e.first) >> shift) & (kBuckets - 1)]++] = e;
+    by_end.swap(spare);
+  }
+}
 }  // namespace
 
 bool Module_Orders::derive(const Hv_Matrix& matrix, int N) {
@@ -142,7 +164,7 @@ void Module_Orders::pack(const Modules& modules, std::vector<int>& x_of, std::ve
 void Module_Orders::pack(const Modules& modules, Order_Packing& packed) const {
   pack(modules, packed.x_of, packed.y_of, packed.width, packed.height);
   // Modules by far edge (then label), so those ending where a module starts
-  // are found by a binary search.
+  // are found by a binary search; listed by label, then sorted by edge.
   for (const bool across : {true, false}) {
     std::vector<std::pair<int, int>>& by_end = across ? packed.by_right : packed.by_top;
     const std::vector<int>& start = across ? packed.x_of : packed.y_of;
@@ -151,7 +173,7 @@ void Module_Orders::pack(const Modules& modules, Order_Packing& packed) const {
       const Module& m = modules[at(k) - 1];
       by_end.emplace_back(start[at(k)] + (across ? m.width : m.height), k);
     }
-    std::sort(by_end.begin(), by_end.end());
+    sort_by_end(by_end);
   }
 }
 

@@ -222,6 +222,38 @@ TEST(ModuleOrders, PackingIsTheLongestPathsOfTheReductions) {
   }
 }
 
+// The far-edge lists of a packing, against the reference corners sorted by
+// (edge, label): small sizes give many equal edges, large ones edges of
+// more than 22 bits.
+TEST(ModuleOrders, PackingListsModulesByFarEdgeThenLabel) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 rng(seed);
+    Case c = random_case(rng, 2 + static_cast<int>(seed % 30));
+    if (seed % 2 == 1)
+      for (Module& m : c.modules) {
+        m.width = static_cast<int>(rng() % (1u << 22)) + 1;
+        m.height = static_cast<int>(rng() % (1u << 22)) + 1;
+      }
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Module_Orders orders;
+    ASSERT_TRUE(orders_of(c, orders));
+    Order_Packing packed;
+    orders.pack(c.modules, packed);
+    std::vector<int> rx, ry;
+    int width = 0, height = 0;
+    reference_corners(c, rx, ry, width, height);
+    std::vector<std::pair<int, int>> right, top;
+    for (int k = 1; k <= size_of(c); ++k) {
+      right.emplace_back(rx[static_cast<std::size_t>(k)] + mod(c, k).width, k);
+      top.emplace_back(ry[static_cast<std::size_t>(k)] + mod(c, k).height, k);
+    }
+    std::sort(right.begin(), right.end());
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(packed.by_right, right);
+    EXPECT_EQ(packed.by_top, top);
+  }
+}
+
 // Placed modules never overlap, and the planted cases come out as planted.
 TEST(ModuleOrders, PlantedPlacements) {
   struct Planted {
