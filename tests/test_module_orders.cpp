@@ -228,7 +228,8 @@ TEST(ModuleOrders, PackingIsTheLongestPathsOfTheReductions) {
 TEST(ModuleOrders, PackingListsModulesByFarEdgeThenLabel) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     std::mt19937 rng(seed);
-    Case c = random_case(rng, 2 + static_cast<int>(seed % 30));
+    // Large cases take the radix sort, small ones a comparison sort.
+    Case c = random_case(rng, seed % 3 == 0 ? 250 + static_cast<int>(seed) * 3 : 2 + static_cast<int>(seed % 30));
     if (seed % 2 == 1)
       for (Module& m : c.modules) {
         m.width = static_cast<int>(rng() % (1u << 22)) + 1;
