@@ -20,12 +20,7 @@ import os
 import random
 import sys
 
-
-def positive(text):
-    value = int(text)
-    if value < 1:
-        raise argparse.ArgumentTypeError("must be at least 1")
-    return value
+from gen_args import add_size_args, finish_size_args
 
 
 def share(text):
@@ -37,24 +32,14 @@ def share(text):
 
 def parse_args(argv):
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    p.add_argument("--modules", type=positive, default=10, help="number of blocks")
+    add_size_args(p, "block")
     p.add_argument("--soft-share", type=share, default=0.33, help="share of the block area in soft blocks")
-    p.add_argument("--seed", type=int, default=1, help="seed of the generator")
-    p.add_argument("--pads", type=int, default=None, help="terminals (default modules/3)")
-    p.add_argument("--nets", type=int, default=None, help="nets among blocks (default 3*modules/2)")
-    p.add_argument("--min-size", type=positive, default=20, help="smallest drawn block side")
-    p.add_argument("--max-size", type=positive, default=200, help="largest drawn block side")
     p.add_argument("--min-aspect", type=float, default=1 / 3, help="least aspect of a soft block")
     p.add_argument("--max-aspect", type=float, default=3.0, help="largest aspect of a soft block")
     p.add_argument("--frozen", action="store_true", help="write soft blocks as hard at their drawn shape")
     p.add_argument("--out", required=True, help="BASE of the three files written")
     args = p.parse_args(argv)
-    if args.pads is None:
-        args.pads = max(1, args.modules // 3)
-    if args.nets is None:
-        args.nets = max(1, 3 * args.modules // 2)
-    if args.max_size < args.min_size:
-        p.error("--max-size is below --min-size")
+    finish_size_args(p, args)
     if not 0 < args.min_aspect <= args.max_aspect:
         p.error("aspects must satisfy 0 < --min-aspect <= --max-aspect")
     return args

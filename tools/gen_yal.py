@@ -14,29 +14,14 @@ import math
 import random
 import sys
 
-
-def positive(text):
-    value = int(text)
-    if value < 1:
-        raise argparse.ArgumentTypeError("must be at least 1")
-    return value
+from gen_args import add_size_args, finish_size_args
 
 
 def parse_args(argv):
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    p.add_argument("--modules", type=positive, default=10, help="number of placeable modules")
-    p.add_argument("--seed", type=int, default=1, help="seed of the generator")
-    p.add_argument("--pads", type=int, default=None, help="pads on the parent (default modules/3)")
-    p.add_argument("--nets", type=int, default=None, help="nets among modules (default 3*modules/2)")
-    p.add_argument("--min-size", type=positive, default=20, help="smallest module side")
-    p.add_argument("--max-size", type=positive, default=200, help="largest module side")
+    add_size_args(p, "module")
     args = p.parse_args(argv)
-    if args.pads is None:
-        args.pads = max(1, args.modules // 3)
-    if args.nets is None:
-        args.nets = max(1, 3 * args.modules // 2)
-    if args.max_size < args.min_size:
-        p.error("--max-size is below --min-size")
+    finish_size_args(p, args)
     return args
 
 
