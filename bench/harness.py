@@ -19,7 +19,6 @@ the best over the repetitions of each (file, program, mode, times).
 import argparse
 import csv
 import os
-import re
 import shutil
 import statistics
 import subprocess
@@ -28,6 +27,8 @@ import tempfile
 import threading
 import time
 from pathlib import Path
+
+from placement_check import Design
 
 REPO = Path(__file__).resolve().parent.parent
 PROGRAMS = ("morvane", "quenlix")
@@ -40,32 +41,6 @@ QUENLIX_AVG_RATIO = 150
 # Targets every result meets, so that quenlix writes its rectangle file.
 QUENLIX_TARGET_ANY = 2147483647
 COMPLETED = 1  # exit status of a completed run
-
-
-def module_areas(path):
-    """Areas of the placeable modules of a module file: the bounding box of
-    each non-PARENT module's DIMENSIONS corners."""
-    text = Path(path).read_text(errors="replace")
-    text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
-    areas = []
-    kind = dims = None
-    for statement in text.split(";"):
-        words = statement.split()
-        if not words:
-            continue
-        key = words[0]
-        if key == "MODULE":
-            kind = dims = None
-        elif key == "TYPE" and len(words) > 1:
-            kind = words[1]
-        elif key == "DIMENSIONS":
-            dims = [int(w) for w in words[1:]]
-        elif key == "ENDMODULE":
-            if kind != "PARENT" and dims and len(dims) >= 4:
-                xs, ys = dims[0::2], dims[1::2]
-                areas.append((max(xs) - min(xs)) * (max(ys) - min(ys)))
-            kind = dims = None
-    return areas
 
 
 def find_build(arg):
@@ -308,7 +283,7 @@ def main(argv):
 
     jobs = []
     for name, path in files.items():
-        total = sum(module_areas(path))
+        total = Design(path).module_area
         for prog in args.programs:
             default_times = MORVANE_DEFAULT_TIMES if prog == "morvane" else QUENLIX_DEFAULT_TIMES
             for mode in (args.modes if prog == "quenlix" else ["-"]):
