@@ -135,6 +135,8 @@ void Wire_Model::rebuild(const Modules& modules, const Nets& network, int parent
   dirty_list_.reserve(network.size());
   moved_x_.assign(M, 0);
   moved_y_.assign(M, 0);
+  base_x_.assign(M, 0);
+  base_y_.assign(M, 0);
 }
 
 void Wire_Model::load_offsets(const Modules& modules, std::size_t m) {
@@ -167,26 +169,25 @@ void Wire_Model::orient_pins(std::size_t m, const Module_Key& key) {
   }
 }
 
-void Wire_Model::place_pins(const std::vector<int>& moved, std::size_t count, bool in_x) {
+void Wire_Model::place_pins(const std::vector<int>& moved, std::size_t count, bool in_x, bool within_int) {
   const std::vector<Ref_Place>& refs = in_x ? place_x_ : place_y_;
+  const std::int64_t* const bases = (in_x ? base_x_ : base_y_).data();
   int* const pos = (in_x ? pin_x_ : pin_y_).data();
+  const int* const ref_start = ref_start_.data();
+  if (within_int) {
+    // No pin of any module can leave int.
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto m = static_cast<std::size_t>(moved[i]);
+      const auto b = static_cast<int>(bases[m]);
+      const Ref_Place* const end = refs.data() + ref_start[m + 1];
+      for (const Ref_Place* e = refs.data() + ref_start[m]; e != end; ++e) pos[e->at] = b + e->offset;
+    }
+    return;
+  }
   for (std::size_t i = 0; i < count; ++i) {
     const auto m = static_cast<std::size_t>(moved[i]);
-    const Module_Key& key = keys_[m];
-    // The base lies at the far side in x when exactly one of a turn and a
-    // mirror in x is made, and at the top in y when mirrored in y.
-    const std::int64_t base =
-        in_x ? static_cast<std::int64_t>(key.x) + ((key.rotated != 0) != ((key.mirror & kMirrorX) != 0) ? key.width : 0)
-             : static_cast<std::int64_t>(key.y) + ((key.mirror & kMirrorY) != 0 ? key.height : 0);
-    const Ref_Place* e = refs.data() + ref_start_[m];
-    const Ref_Place* const end = refs.data() + ref_start_[m + 1];
-    if (std::abs(base) + reach_[m] <= INT_MAX) {
-      // No pin of the module can leave int.
-      const int b = static_cast<int>(base);
-      for (; e != end; ++e) pos[e->at] = b + e->offset;
-      continue;
-    }
-    for (; e != end; ++e) pos[e->at] = clamp_int(base + e->offset);
+    const Ref_Place* const end = refs.data() + ref_start[m + 1];
+    for (const Ref_Place* e = refs.data() + ref_start[m]; e != end; ++e) pos[e->at] = clamp_int(bases[m] + e->offset);
   }
 }
 
@@ -344,36 +345,64 @@ std::int64_t Wire_Model::update(const Modules& modules, const Modules_Info& info
   // The modules whose pins moved in x, in y, and how many nets they reach.
   std::size_t moved_x = 0, moved_y = 0, reached_x = 0, reached_y = 0;
   const std::size_t placed = std::min(modules.size(), info.size());
-  // No branch on whether a module moved (about half do, at random): each
-  // is written to the end of both lists and counted where it moved.
+  // Raw pointers: the stores to the lists could otherwise alias the keys.
+  Module_Key* const keys = keys_.data();
+  int* const list_x = moved_x_.data();
+  int* const list_y = moved_y_.data();
+  const int* const nets_of_start = nets_of_start_.data();
+  std::int64_t* const base_x = base_x_.data();
+  std::int64_t* const base_y = base_y_.data();
+  const std::int64_t* const reach = reach_.data();
+  bool within_int = true;
+  // No branch on whether a module moved (about half do, at random): the
+  // tests are combined bitwise, each module is written to the end of both
+  // lists and counted where it moved, and the key is stored field by field
+  // (a key built whole and copied stalls on the copy).
   for (std::size_t m = 0; m < placed; ++m) {
     if (static_cast<int>(m) == parent) continue;
-    const Module_Key key{info[m].x, info[m].y, modules[m].width, modules[m].height, modules[m].rotated ? 1 : 0,
-                         modules[m].mirror};
-    Module_Key& old = keys_[m];
-    // A turn or a mirror moves pins in both directions; the width places
-    // pins in x only (a turned or x-mirrored module's), the height in y
-    // only (a y-mirrored module's).
-    const bool turned = key.rotated != old.rotated || key.mirror != old.mirror;
-    // A soft module's new width moves its pins in both directions.
-    const bool reshaped = has_soft_ && !all && key.width != old.width && modules[m].type == MT_Soft;
-    if (all || turned || reshaped) {
-      if (reshaped) load_offsets(modules, m);
-      orient_pins(m, key);
+    const Module& mod = modules[m];
+    const int x = info[m].x;
+    const int y = info[m].y;
+    const int width = mod.width;
+    const int height = mod.height;
+    const int rotated = mod.rotated ? 1 : 0;
+    const int mirror = mod.mirror;
+    Module_Key& old = keys[m];
+    // A turn or a mirror moves pins in both directions, and so does a soft
+    // module's new width; the width places pins in x only (a turned or
+    // x-mirrored module's), the height in y only (a y-mirrored module's).
+    const bool turned = (rotated != old.rotated) | (mirror != old.mirror);
+    const bool reshaped = has_soft_ && width != old.width && mod.type == MT_Soft;
+    const bool moved = all | turned | reshaped;
+    if (moved) {
+      if (reshaped && !all) load_offsets(modules, m);
+      orient_pins(m, Module_Key{x, y, width, height, rotated, mirror});
     }
-    const bool in_x = all || turned || reshaped || key.x != old.x || key.width != old.width;
-    const bool in_y = all || turned || reshaped || key.y != old.y || key.height != old.height;
-    old = key;
-    const auto nets = static_cast<std::size_t>(nets_of_start_[m + 1] - nets_of_start_[m]);
-    moved_x_[moved_x] = static_cast<int>(m);
+    const bool in_x = moved | (x != old.x) | (width != old.width);
+    const bool in_y = moved | (y != old.y) | (height != old.height);
+    old.x = x;
+    old.y = y;
+    old.width = width;
+    old.height = height;
+    old.rotated = rotated;
+    old.mirror = mirror;
+    // The base lies at the far side in x when exactly one of a turn and a
+    // mirror in x is made, and at the top in y when mirrored in y.
+    const std::int64_t bx = std::int64_t{x} + ((rotated != 0) != ((mirror & kMirrorX) != 0) ? width : 0);
+    const std::int64_t by = std::int64_t{y} + ((mirror & kMirrorY) != 0 ? height : 0);
+    base_x[m] = bx;
+    base_y[m] = by;
+    within_int &= std::max(std::abs(bx), std::abs(by)) + reach[m] <= INT_MAX;
+    const auto nets = static_cast<std::size_t>(nets_of_start[m + 1] - nets_of_start[m]);
+    list_x[moved_x] = static_cast<int>(m);
     moved_x += in_x;
-    reached_x += in_x ? nets : 0;
-    moved_y_[moved_y] = static_cast<int>(m);
+    reached_x += nets & (std::size_t{0} - in_x);
+    list_y[moved_y] = static_cast<int>(m);
     moved_y += in_y;
-    reached_y += in_y ? nets : 0;
+    reached_y += nets & (std::size_t{0} - in_y);
   }
-  place_pins(moved_x_, moved_x, true);
-  place_pins(moved_y_, moved_y, false);
+  place_pins(moved_x_, moved_x, true, within_int);
+  place_pins(moved_y_, moved_y, false, within_int);
   const Module& root = modules[static_cast<std::size_t>(parent)];
   const bool outline_changed = root.width != root_width_ || root.height != root_height_;
   const bool chip_x = all || outline_changed || width != width_;

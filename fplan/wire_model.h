@@ -63,8 +63,8 @@ class Wire_Model {
   /// Gives module m's pin places the offsets of its turn and mirror in `key`.
   void orient_pins(std::size_t m, const Module_Key& key);
   /// Places the pins of modules moved[0, count) (not the parent) at their
-  /// keys, in x (or y).
-  void place_pins(const std::vector<int>& moved, std::size_t count, bool in_x);
+  /// bases, in x (or y); clamped to int unless every base lies `within_int`.
+  void place_pins(const std::vector<int>& moved, std::size_t count, bool in_x, bool within_int);
   /// Sorts out the moving pads of one direction for the parent's extent
   /// `outline` in it, and puts every pad at 0 there.
   void sort_pads(bool in_x, int outline);
@@ -86,6 +86,10 @@ class Wire_Model {
   std::int64_t total_x_ = 0;
   std::int64_t total_y_ = 0;
   std::vector<Module_Key> keys_;      // by module index
+  // By module: where its pins' offsets count from, in x and in y (the
+  // corner, or the far side when turned or mirrored so).
+  std::vector<std::int64_t> base_x_;
+  std::vector<std::int64_t> base_y_;
   std::vector<std::int64_t> span_x_;  // by net index: max x - min x of its pins
   std::vector<std::int64_t> span_y_;
   // Every pin on a net, net after net: net n's pins are
