@@ -75,7 +75,11 @@ void assign_edges_length(Graph& G, node n, int length) {
 
 void Clo_Red_Graph::get_solution(Solution& sol) const {
   sol.cost = get_cost();
-  sol.modules = modules;
+  sol.modules.resize(modules.size());
+  for (std::size_t k = 0; k < modules.size(); ++k) {
+    const Module& m = modules[k];
+    sol.modules[k] = {m.width, m.height, m.rotated, m.mirror};
+  }
   sol.modules_info = modules_info;
   sol.Area = Area;
   sol.Wire = Wire;
@@ -123,7 +127,17 @@ void Clo_Red_Graph::recover(const Solution& sol) {
     sizes_in_step();
   }
   Area = sol.cost;
-  modules = sol.modules;
+  for (std::size_t k = 0; k < modules.size() && k < sol.modules.size(); ++k) {
+    Module& m = modules[k];
+    const Module_State& then = sol.modules[k];
+    // A soft module's pins follow its shape.
+    if (m.type == MT_Soft && (m.width != then.width || m.height != then.height) && soft_shape(k) != nullptr)
+      reshape_module(static_cast<int>(k) + 1, then.width);
+    m.width = then.width;
+    m.height = then.height;
+    m.rotated = then.rotated;
+    m.mirror = then.mirror;
+  }
   modules_info = sol.modules_info;
   Wire = sol.Wire;
   Width = sol.Width;
@@ -131,10 +145,10 @@ void Clo_Red_Graph::recover(const Solution& sol) {
   Cost = sol.Cost;
 }
 
-void Clo_Red_Graph::restore_edge_lengths(const Modules& restored) {
+void Clo_Red_Graph::restore_edge_lengths(const std::vector<Module_State>& restored) {
   for (std::size_t k = 0; k + 1 < modules.size() && k + 1 < restored.size(); ++k) {
     const Module& now = modules[k];
-    const Module& then = restored[k];
+    const Module_State& then = restored[k];
     if (now.width != then.width || now.height != then.height) size_lags(static_cast<int>(k) + 1);
   }
 }

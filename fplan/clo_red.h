@@ -29,12 +29,22 @@ struct Graph_Snapshot {
   Hv_Matrix triangle_matrix;
 };
 
+/// What a search changes in a module: its size (a soft module's shape, a
+/// turn), its turn and its mirror. Names and pins stay, so a snapshot
+/// need not copy them (a soft module's pins follow from its width).
+struct Module_State {
+  int width = 0;
+  int height = 0;
+  bool rotated = false;
+  unsigned char mirror = 0;
+};
+
 /// A snapshot of a placement and its figures.
 struct Solution {
   /// The graphs, or only the module orders when the engine kept them: the
   /// graphs follow from the orders and the module sizes.
   std::variant<Graph_Snapshot, Module_Orders> placement;
-  Modules modules;
+  std::vector<Module_State> modules;
   std::int64_t cost = 0;  // the area at the time of the snapshot
   // Figures of the area-and-wire search.
   Modules_Info modules_info;
@@ -183,7 +193,7 @@ class Clo_Red_Graph : public FloorPlan {
   bool rebuild_edge(int most);
   /// Marks the closure edges of every module whose size differs in
   /// `restored` (turned the other way) as lagging behind the restored sizes.
-  void restore_edge_lengths(const Modules& restored);
+  void restore_edge_lengths(const std::vector<Module_State>& restored);
   /// While the orders are ahead, the closure edges of module `label` lag
   /// behind its size until ensure_graphs() reads them (clo_red_sync.cpp).
   void size_lags(int label);
