@@ -48,4 +48,7 @@ void Clo_Red_Graph::init_rows(double row_width) {
     }
   }
   build_from_relation(relation);
+  // Rows read as module orders: kept from the start, the search's snapshots
+  // copy the orders instead of four graphs of all pairs of modules.
+  keep_orders();
 }
