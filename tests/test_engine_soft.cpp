@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "checker.h"
@@ -69,7 +71,18 @@ TEST(EngineSoft, RecoverBringsBackShapesAndEdgeLengths) {
       SCOPED_TRACE(std::string(orders ? "orders" : "graphs") + " seed " + std::to_string(seed));
       seed_all(seed);
       Clo_Red_Graph fp;
-      load(fp, {{4, 2}, {10, 10}, {5, 3}, {6, 6}, {30, 1}});
+      // Two pins per module, at its right edge and its top, so a reshape
+      // moves them.
+      std::ostringstream yal;
+      int k = 0;
+      for (const auto& [w, ht] : Sizes{{4, 2}, {10, 10}, {5, 3}, {6, 6}, {30, 1}})
+        yal << "MODULE m" << ++k << ";\n TYPE GENERAL;\n DIMENSIONS 0 0 0 " << ht << ' ' << w << ' ' << ht << ' '
+            << w << " 0;\n IOLIST;\n  P_0 B " << w << " 0 1 METAL2;\n  P_1 B " << w / 2 << ' ' << ht
+            << " 1 METAL2;\n ENDIOLIST;\nENDMODULE;\n";
+      yal << "MODULE top;\n TYPE PARENT;\n DIMENSIONS 0 0 0 100 100 100 100 0;\n IOLIST;\n ENDIOLIST;\n"
+             " NETWORK;\n ENDNETWORK;\nENDMODULE;\n";
+      std::istringstream in(yal.str());
+      fp.read(in, "pins.yal");
       make_soft(fp, 2, 100, 0.25, 4);
       make_soft(fp, 4, 36, 0.5, 2);
       fp.init_square();
@@ -80,14 +93,28 @@ TEST(EngineSoft, RecoverBringsBackShapesAndEdgeLengths) {
       Solution snap;
       fp.get_solution(snap);
       const Engine_State before = canonical(fp);
+      // Turns, mirrors and pins as the snapshot saw them: a soft module's
+      // pins follow its shape and must come back with it.
+      const auto pose = [&fp] {
+        std::vector<std::tuple<bool, int, std::vector<std::pair<int, int>>>> r;
+        for (const Module& m : fp.get_modules()) {
+          std::vector<std::pair<int, int>> pins;
+          for (const Pin& p : m.pins) pins.emplace_back(p.x, p.y);
+          r.emplace_back(m.rotated, m.mirror, pins);
+        }
+        return r;
+      };
+      const auto pose_before = pose();
       for (int k = 0; k < 30; ++k) {
         const int label = 1 + std::rand() % fp.size();
         A::turn(fp, label);
+        if (k % 4 == 0) fp.set_mirror(label, static_cast<unsigned char>(1 + k % 3));
         if (orders && k % 3 == 0) A::sequence_swap(fp, 1 + k % 5, 1 + (k + 2) % 5, k % 2 == 0);
       }
       fp.recover(snap);
       fp.packing();
       EXPECT_TRUE(canonical(fp) == before);
+      EXPECT_TRUE(pose() == pose_before);
       EXPECT_TRUE(check_engine(fp));
     }
   }
