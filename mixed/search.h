@@ -48,6 +48,11 @@ struct Search_Options {
   // Annealing moves pair a module only with modules at most this many
   // places away from it in an order (0: with any module).
   int move_reach = 0;
+  // Modes 'w' and 's': at the end of every temperature step each module
+  // takes the mirror state of least wire length (Clo_Red_Graph::
+  // mirror_for_wire), so the moves that follow are weighed with the pins
+  // where the finished placement will have them.
+  bool mirror_steps = false;
   // A fixed outline [0, outline_width] x [0, outline_height] (0: none). The
   // cost is raised by the area that sticks out, and the best placement that
   // fits is returned when one was met.
