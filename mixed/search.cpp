@@ -80,6 +80,12 @@ constexpr int kMostReach = 30;
 // and wire 49,000 (medians) against 8.7 % and 52,100 at 0.4; 0.2 was
 // worse, 0.75 and 0.9 no better.
 constexpr double kScaledWarmShare = 0.6;
+// ... and the acceptance at which it ends (term_temp; 0.3 in the other
+// modes). With the shorter cold part the last steps descend instead of
+// still taking a third of the average rises: ami33 as above, 7.8 % / 47,800
+// at 0.05 and 7.8 % / 48,100 at 0.15 against 8.1 to 8.4 % / 48,200 to 49,000
+// at 0.3 (two measurements).
+constexpr float kScaledTermTemp = 0.05f;
 
 // Floats as the search prints them: general notation, 4 significant digits.
 class Line {
@@ -212,7 +218,10 @@ float Random_Floorplanning(Clo_Red_Graph& fp, Run& run, int times, char mode, do
 bool fit_to_design(Search_Options& o, int modules) {
   const bool outlined = o.outline_width > 0 && o.outline_height > 0;
   if (modules < (o.mode == 'a' || outlined ? kLargeDesign : kLargeWireDesign)) {
-    if (o.mode == 's') o.warm_share = kScaledWarmShare;
+    if (o.mode == 's') {
+      o.warm_share = kScaledWarmShare;
+      o.term_temp = kScaledTermTemp;
+    }
     return false;
   }
   o.init_temp = kLargeInitTemp;

@@ -79,7 +79,8 @@ Search_Result SA_Floorplanning(Clo_Red_Graph& fp, const Search_Options& o);
 
 /// Search settings for a design of `modules` modules in o's mode and
 /// outline (set o's outline first): large designs start cold and make local
-/// moves. True when they do; the search should then start from
+/// moves; in mode 's' the others spend more of a budget warm and end
+/// colder. True when they start cold; the search should then start from
 /// Clo_Red_Graph::init_rows.
 bool fit_to_design(Search_Options& o, int modules);
 

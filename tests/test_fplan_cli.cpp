@@ -261,6 +261,28 @@ TEST(FplanCli, QuietPrintsNothingAndJsonDashGoesToStandardOutput) {
   EXPECT_EQ(nlohmann::json::parse(json.out)["best"]["seed"], 1);
 }
 
+// The weights a run uses, as its summary records them: each mode's
+// defaults, and a given weight replacing only its own.
+TEST(FplanCli, WeightsDefaultPerModeAndGivenOnesWin) {
+  struct Weights_Case {
+    const char* options;
+    double alpha, beta;
+  };
+  const Weights_Case cases[] = {{"-m wire", 0.45, 0.55},
+                                {"-m scaled", 0.5, 0.5},
+                                {"-m scaled --alpha 0.3", 0.3, 0.5},
+                                {"--beta 0.7 -m scaled", 0.5, 0.7},
+                                {"-m wire --alpha 0.2 --beta 0.8", 0.2, 0.8}};
+  Work_Dir dir;
+  for (const Weights_Case& c : cases) {
+    const Outcome r = run_in(dir.path(), std::string("-q -s 1 --effort 1 --json - ") + c.options + " " + kGen30);
+    ASSERT_EQ(r.status, 0) << c.options << ": " << r.err;
+    const nlohmann::json options = nlohmann::json::parse(r.out)["options"];
+    EXPECT_NEAR(options["alpha"].get<double>(), c.alpha, 1e-6) << c.options;
+    EXPECT_NEAR(options["beta"].get<double>(), c.beta, 1e-6) << c.options;
+  }
+}
+
 TEST(FplanCli, UnwritableOutputIsStatus4AndLeavesNothing) {
   Work_Dir dir;
   const Outcome r = run_in(dir.path(), "-s 1 --effort 1 -o out --json no/such/folder/s.json " + kGen30);
