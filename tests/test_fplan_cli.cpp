@@ -105,32 +105,39 @@ INSTANTIATE_TEST_SUITE_P(
                    "-s 5 -n 2 -m wire -t 0.3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Without mirrors a wire run names only N and W; with them (the default)
-// the same seed mirrors some module and ends with no longer a wire.
+// Without mirrors a run in mode wire or scaled names only N and W; with them
+// (the default) the same seed mirrors some module, and in mode wire, whose
+// search is the same either way, ends with no longer a wire. (Mode scaled
+// mirrors during its search too, so its two runs differ.)
 TEST(FplanMirror, NoMirrorKeepsModulesUnmirrored) {
   Work_Dir dir;
   const std::string input = test_files::examples("gen30.yal");
-  std::map<std::string, std::int64_t> wire;
-  for (const std::string flag : {"", "--no-mirror"}) {
-    const std::string base = flag.empty() ? "mirrored" : "plain";
-    const Outcome r = run_in(dir.path(), "-q -s 7 --effort 1 -m wire " + flag + " -o " + base + " --json " + base +
-                                             ".json " + q(input));
-    ASSERT_EQ(r.status, 0) << r.err;
-    wire[base] = summary(dir / (base + ".json"))["best"]["wire"].get<std::int64_t>();
-    EXPECT_TRUE(legal(design(input), dir / base, wire[base]));
-    int mirrored = 0;
-    for (const std::string& line : test_files::lines_of(slurp(dir / (base + ".pl")))) {
-      std::istringstream words(line);
-      std::string name, x, y, colon, o;
-      if (line.starts_with("#") || !(words >> name >> x >> y >> colon >> o) || colon != ":") continue;
-      mirrored += o != "N" && o != "W";
+  for (const std::string mode : {"wire", "scaled"}) {
+    std::map<std::string, std::int64_t> wire;
+    for (const std::string flag : {"", "--no-mirror"}) {
+      const std::string base = mode + (flag.empty() ? "-mirrored" : "-plain");
+      const Outcome r = run_in(dir.path(), "-q -s 7 --effort 1 -m " + mode + " " + flag + " -o " + base +
+                                               " --json " + base + ".json " + q(input));
+      ASSERT_EQ(r.status, 0) << r.err;
+      wire[flag] = summary(dir / (base + ".json"))["best"]["wire"].get<std::int64_t>();
+      EXPECT_TRUE(legal(design(input), dir / base, wire[flag])) << base;
+      int mirrored = 0;
+      for (const std::string& line : test_files::lines_of(slurp(dir / (base + ".pl")))) {
+        std::istringstream words(line);
+        std::string name, x, y, colon, o;
+        if (line.starts_with("#") || !(words >> name >> x >> y >> colon >> o) || colon != ":") continue;
+        mirrored += o != "N" && o != "W";
+      }
+      if (flag.empty()) {
+        EXPECT_GT(mirrored, 0) << base;
+      } else {
+        EXPECT_EQ(mirrored, 0) << base;
+      }
     }
-    if (flag.empty())
-      EXPECT_GT(mirrored, 0);
-    else
-      EXPECT_EQ(mirrored, 0);
+    if (mode == "wire") {
+      EXPECT_LE(wire[""], wire["--no-mirror"]);
+    }
   }
-  EXPECT_LE(wire["mirrored"], wire["plain"]);
 }
 
 // A soft design's own result, given back with --start, keeps every soft
