@@ -68,6 +68,9 @@ bool write_all(int fd, const std::string& text) {
     so.sample_alpha = so.alpha = o.alpha;
     so.sample_beta = so.beta = o.beta;
     so.times = o.effort;
+    // Mode scaled weighs its moves with the mirrors the finished placement
+    // will have.
+    so.mirror_steps = o.mirror && o.mode == 's';
     so.report = false;
     so.outline_width = outline_width;
     so.outline_height = outline_height;

@@ -73,6 +73,19 @@ constexpr float kLargeInitTemp = 0.33f;
 constexpr int kReachDivisor = 7;
 constexpr int kLeastReach = 10;
 constexpr int kMostReach = 30;
+// Share of a budgeted annealing spent warm in mode 's' on designs searched
+// from hot. Warm moves decide which modules lie near which, and so most of
+// the wire length, which cold moves that shorten the chip cannot undo: on
+// ami33 at 5 s (weights 0.5 / 0.5, seeds 1 to 20) 0.6 left 7.8 % dead space
+// and wire 49,000 (medians) against 8.7 % and 52,100 at 0.4; 0.2 was
+// worse, 0.75 and 0.9 no better.
+constexpr double kScaledWarmShare = 0.6;
+// ... and the acceptance at which it ends (term_temp; 0.3 in the other
+// modes). With the shorter cold part the last steps descend instead of
+// still taking a third of the average rises: ami33 as above, 7.8 % / 47,800
+// at 0.05 and 7.8 % / 48,100 at 0.15 against 8.1 to 8.4 % / 48,200 to 49,000
+// at 0.3 (two measurements).
+constexpr float kScaledTermTemp = 0.05f;
 
 // Floats as the search prints them: general notation, 4 significant digits.
 class Line {
@@ -204,7 +217,13 @@ float Random_Floorplanning(Clo_Red_Graph& fp, Run& run, int times, char mode, do
 
 bool fit_to_design(Search_Options& o, int modules) {
   const bool outlined = o.outline_width > 0 && o.outline_height > 0;
-  if (modules < (o.mode == 'a' || outlined ? kLargeDesign : kLargeWireDesign)) return false;
+  if (modules < (o.mode == 'a' || outlined ? kLargeDesign : kLargeWireDesign)) {
+    if (o.mode == 's') {
+      o.warm_share = kScaledWarmShare;
+      o.term_temp = kScaledTermTemp;
+    }
+    return false;
+  }
   o.init_temp = kLargeInitTemp;
   o.warm_share = 0;
   o.move_reach = std::clamp(modules / kReachDivisor, kLeastReach, kMostReach);
@@ -277,6 +296,8 @@ Search_Result SA_Floorplanning(Clo_Red_Graph& fp, const Search_Options& o) {
     if (share < warm) return ln_P + (top - ln_P) * share / warm;
     return top + (ln_term - top) * (share - warm) / (1 - warm);
   };
+
+  const bool mirror_steps = o.mirror_steps && (mode == 'w' || mode == 's');
 
   Solution Best;
   Solution E;
@@ -361,6 +382,19 @@ Search_Result SA_Floorplanning(Clo_Red_Graph& fp, const Search_Options& o) {
       ++MT;
     }
     if (budgeted) rate = MT / std::max(run.elapsed() - step_start, 1e-6);
+    if (mirror_steps) {
+      // The step ends at E; its mirrors change the wire, never the packing.
+      fp.recover(E);
+      run.evaluate();
+      fp.mirror_for_wire();
+      pre_cost = run.evaluate();
+      fp.get_solution(E);
+      run.note(pre_cost);
+      if (pre_cost < best_cost) {
+        best_cost = pre_cost;
+        fp.get_solution(Best);
+      }
+    }
     // Cooling. A step whose costs did not spread (or had fewer than two)
     // found nothing to move: the factor takes its limit 0 and the search
     // freezes. So does a temperature too small to be lowered any further.

@@ -48,6 +48,11 @@ struct Search_Options {
   // Annealing moves pair a module only with modules at most this many
   // places away from it in an order (0: with any module).
   int move_reach = 0;
+  // Modes 'w' and 's': at the end of every temperature step each module
+  // takes the mirror state of least wire length (Clo_Red_Graph::
+  // mirror_for_wire), so the moves that follow are weighed with the pins
+  // where the finished placement will have them.
+  bool mirror_steps = false;
   // A fixed outline [0, outline_width] x [0, outline_height] (0: none). The
   // cost is raised by the area that sticks out, and the best placement that
   // fits is returned when one was met.
@@ -74,7 +79,8 @@ Search_Result SA_Floorplanning(Clo_Red_Graph& fp, const Search_Options& o);
 
 /// Search settings for a design of `modules` modules in o's mode and
 /// outline (set o's outline first): large designs start cold and make local
-/// moves. True when they do; the search should then start from
+/// moves; in mode 's' the others spend more of a budget warm and end
+/// colder. True when they start cold; the search should then start from
 /// Clo_Red_Graph::init_rows.
 bool fit_to_design(Search_Options& o, int modules);
 

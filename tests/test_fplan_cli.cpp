@@ -105,32 +105,39 @@ INSTANTIATE_TEST_SUITE_P(
                    "-s 5 -n 2 -m wire -t 0.3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Without mirrors a wire run names only N and W; with them (the default)
-// the same seed mirrors some module and ends with no longer a wire.
+// Without mirrors a run in mode wire or scaled names only N and W; with them
+// (the default) the same seed mirrors some module, and in mode wire, whose
+// search is the same either way, ends with no longer a wire. (Mode scaled
+// mirrors during its search too, so its two runs differ.)
 TEST(FplanMirror, NoMirrorKeepsModulesUnmirrored) {
   Work_Dir dir;
   const std::string input = test_files::examples("gen30.yal");
-  std::map<std::string, std::int64_t> wire;
-  for (const std::string flag : {"", "--no-mirror"}) {
-    const std::string base = flag.empty() ? "mirrored" : "plain";
-    const Outcome r = run_in(dir.path(), "-q -s 7 --effort 1 -m wire " + flag + " -o " + base + " --json " + base +
-                                             ".json " + q(input));
-    ASSERT_EQ(r.status, 0) << r.err;
-    wire[base] = summary(dir / (base + ".json"))["best"]["wire"].get<std::int64_t>();
-    EXPECT_TRUE(legal(design(input), dir / base, wire[base]));
-    int mirrored = 0;
-    for (const std::string& line : test_files::lines_of(slurp(dir / (base + ".pl")))) {
-      std::istringstream words(line);
-      std::string name, x, y, colon, o;
-      if (line.starts_with("#") || !(words >> name >> x >> y >> colon >> o) || colon != ":") continue;
-      mirrored += o != "N" && o != "W";
+  for (const std::string mode : {"wire", "scaled"}) {
+    std::map<std::string, std::int64_t> wire;
+    for (const std::string flag : {"", "--no-mirror"}) {
+      const std::string base = mode + (flag.empty() ? "-mirrored" : "-plain");
+      const Outcome r = run_in(dir.path(), "-q -s 7 --effort 1 -m " + mode + " " + flag + " -o " + base +
+                                               " --json " + base + ".json " + q(input));
+      ASSERT_EQ(r.status, 0) << r.err;
+      wire[flag] = summary(dir / (base + ".json"))["best"]["wire"].get<std::int64_t>();
+      EXPECT_TRUE(legal(design(input), dir / base, wire[flag])) << base;
+      int mirrored = 0;
+      for (const std::string& line : test_files::lines_of(slurp(dir / (base + ".pl")))) {
+        std::istringstream words(line);
+        std::string name, x, y, colon, o;
+        if (line.starts_with("#") || !(words >> name >> x >> y >> colon >> o) || colon != ":") continue;
+        mirrored += o != "N" && o != "W";
+      }
+      if (flag.empty()) {
+        EXPECT_GT(mirrored, 0) << base;
+      } else {
+        EXPECT_EQ(mirrored, 0) << base;
+      }
     }
-    if (flag.empty())
-      EXPECT_GT(mirrored, 0);
-    else
-      EXPECT_EQ(mirrored, 0);
+    if (mode == "wire") {
+      EXPECT_LE(wire[""], wire["--no-mirror"]);
+    }
   }
-  EXPECT_LE(wire["mirrored"], wire["plain"]);
 }
 
 // A soft design's own result, given back with --start, keeps every soft
@@ -259,6 +266,28 @@ TEST(FplanCli, QuietPrintsNothingAndJsonDashGoesToStandardOutput) {
   const Outcome json = run_in(dir.path(), "-q -s 1 --effort 1 --json - " + kGen30);
   EXPECT_EQ(json.status, 0);
   EXPECT_EQ(nlohmann::json::parse(json.out)["best"]["seed"], 1);
+}
+
+// The weights a run uses, as its summary records them: each mode's
+// defaults, and a given weight replacing only its own.
+TEST(FplanCli, WeightsDefaultPerModeAndGivenOnesWin) {
+  struct Weights_Case {
+    const char* options;
+    double alpha, beta;
+  };
+  const Weights_Case cases[] = {{"-m wire", 0.45, 0.55},
+                                {"-m scaled", 0.5, 0.5},
+                                {"-m scaled --alpha 0.3", 0.3, 0.5},
+                                {"--beta 0.7 -m scaled", 0.5, 0.7},
+                                {"-m wire --alpha 0.2 --beta 0.8", 0.2, 0.8}};
+  Work_Dir dir;
+  for (const Weights_Case& c : cases) {
+    const Outcome r = run_in(dir.path(), std::string("-q -s 1 --effort 1 --json - ") + c.options + " " + kGen30);
+    ASSERT_EQ(r.status, 0) << c.options << ": " << r.err;
+    const nlohmann::json options = nlohmann::json::parse(r.out)["options"];
+    EXPECT_NEAR(options["alpha"].get<double>(), c.alpha, 1e-6) << c.options;
+    EXPECT_NEAR(options["beta"].get<double>(), c.beta, 1e-6) << c.options;
+  }
 }
 
 TEST(FplanCli, UnwritableOutputIsStatus4AndLeavesNothing) {
