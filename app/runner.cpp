@@ -99,7 +99,12 @@ bool write_all(int fd, const std::string& text) {
     };
     const Search_Result sr = SA_Floorplanning(fp, so);
     fp.shape_soft_modules();
-    if (o.mirror && (o.mode == 'w' || o.mode == 's')) fp.mirror_for_wire();
+    if (o.mode == 'w' || o.mode == 's') {
+      if (o.mirror) fp.mirror_for_wire();
+      // Modules off the critical paths slide to shorten their nets, then
+      // their mirrors are weighed again where they now are.
+      if (fp.slide_for_wire() > 0 && o.mirror) fp.mirror_for_wire();
+    }
     r.fits = sr.fits;
     r.stopped = sr.stopped && g_signal != 0;
     take_placement(fp, r);

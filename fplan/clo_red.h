@@ -119,6 +119,13 @@ class Clo_Red_Graph : public FloorPlan {
   /// one changes nothing. The area stays; the wire length never grows and
   /// is left computed with every pin placed. Returns the changes kept.
   int mirror_for_wire();
+  /// Moves each module, in x and then in y, to the place of least wire
+  /// length within the room its neighbours leave it (the chip and the
+  /// others stay), in passes until one gains nothing. The area stays; the
+  /// wire length never grows and is left computed with every pin placed.
+  /// The placement is then no longer the packing's: packing again undoes
+  /// it. Returns the moves kept.
+  int slide_for_wire();
   /// Annealing moves pair a module with one at most `places` places from it
   /// in an order (0: with any module). Large designs pack better with local
   /// moves: a swap across the whole order rarely lowers the cost.

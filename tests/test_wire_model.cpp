@@ -424,3 +424,92 @@ INSTANTIATE_TEST_SUITE_P(Inputs, MirrorPass,
                          [](const ::testing::TestParamInfo<Wire_Walk>& info) {
                            return std::string(info.param.name);
                          });
+
+namespace {
+
+class SlidePass : public ::testing::TestWithParam<Wire_Walk> {};
+
+bool overlap(const Module_Info& a, const Module_Info& b) {
+  return a.x < b.rx && b.x < a.rx && a.y < b.ry && b.y < a.ry;
+}
+
+}  // namespace
+
+// From a packing after random moves, sliding keeps the chip, the sizes and
+// a legal placement (checked pair by pair here), and leaves no module that
+// a slide to any legal place it can reach without passing another module
+// (scanned unit by unit from where it is) would give a shorter wire by the
+// full recomputation here.
+TEST_P(SlidePass, LeavesALegalPlacementNoSingleSlideShortens) {
+  const Wire_Walk& w = GetParam();
+  if (w.optional && !std::filesystem::exists(w.path)) GTEST_SKIP() << w.path << " not present";
+  for (const unsigned seed : {4u, 17u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    seed_all(seed);
+    std::mt19937 pick(seed);
+    Clo_Red_Graph fp;
+    fp.read(w.path);
+    fp.init_square();
+    const int N = fp.size();
+    for (int i = 0; i < 3 * N; ++i) {
+      const int a = 1 + static_cast<int>(pick() % static_cast<unsigned>(N));
+      const int b = a % N + 1;
+      if (pick() % 3 == 0)
+        A::turn(fp, a);
+      else
+        A::sequence_swap(fp, a, b, pick() % 2 == 0);
+      fp.set_mirror(a, static_cast<unsigned char>(pick() % 4));
+    }
+    fp.packing();
+    fp.Compute_Wire_Length();
+    const std::int64_t area = fp.getArea(), before = fp.getWire();
+    const int width = fp.getWidth(), height = fp.getHeight();
+    const Modules_Info packed = fp.get_modules_info();
+    const int moves = fp.slide_for_wire();
+    const std::int64_t after = fp.getWire();
+    EXPECT_EQ(fp.getArea(), area);
+    EXPECT_EQ(fp.getWidth(), width);
+    EXPECT_EQ(fp.getHeight(), height);
+    EXPECT_EQ(after, full_wire(fp));
+    EXPECT_LE(after, before);
+    EXPECT_EQ(moves > 0, after < before);
+    Modules_Info info = fp.get_modules_info();
+    for (std::size_t i = 0; i < info.size(); ++i) {
+      const Module_Info& m = info[i];
+      EXPECT_EQ(m.rx - m.x, packed[i].rx - packed[i].x) << "module " << i;
+      EXPECT_EQ(m.ry - m.y, packed[i].ry - packed[i].y) << "module " << i;
+      EXPECT_TRUE(m.x >= 0 && m.y >= 0 && m.rx <= width && m.ry <= height) << "module " << i << " off the chip";
+      for (std::size_t j = i + 1; j < info.size(); ++j) EXPECT_FALSE(overlap(m, info[j])) << i << " and " << j;
+    }
+    if (HasFailure()) return;
+    // Every unit step away from its place, both ways, in x and in y, until
+    // the module would overlap another or leave the chip.
+    for (std::size_t i = 0; i < info.size(); ++i) {
+      const Module_Info kept = info[i];
+      for (const bool in_x : {true, false})
+        for (const int step : {-1, 1}) {
+          for (int d = step;; d += step) {
+            Module_Info& m = info[i];
+            m = kept;
+            (in_x ? m.x : m.y) += d;
+            (in_x ? m.rx : m.ry) += d;
+            bool legal = m.x >= 0 && m.y >= 0 && m.rx <= width && m.ry <= height;
+            for (std::size_t j = 0; legal && j < info.size(); ++j) legal = j == i || !overlap(m, info[j]);
+            if (!legal) break;
+            EXPECT_GE(full_wire(fp.get_modules(), info, fp.get_network(), width, height), after)
+                << "module " << i << (in_x ? " x " : " y ") << d;
+          }
+        }
+      info[i] = kept;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, SlidePass,
+                         ::testing::Values(Wire_Walk{"small", examples("small.yal"), false, 0},
+                                           Wire_Walk{"gen30", examples("gen30.yal"), false, 0},
+                                           Wire_Walk{"ami33", std::string(FPLAN_BENCHMARK_DIR) + "/mcnc/ami33.yal",
+                                                     true, 0}),
+                         [](const ::testing::TestParamInfo<Wire_Walk>& info) {
+                           return std::string(info.param.name);
+                         });
