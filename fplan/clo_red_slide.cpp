@@ -4,7 +4,8 @@
 // Module by module, in x and then in y, each goes to the place in its free
 // interval where its nets are shortest; the others stay. Legality holds
 // by construction: a module moving in x meets only modules it overlaps
-// in y, and it stays between the nearest of them on either side.
+// in y, and it stays between the nearest of them on either side; the chip
+// stays the modules' bounding box, as a module alone at its far side stays.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -61,11 +62,16 @@ int Clo_Red_Graph::slide_for_wire() {
         const int low = in_x ? mi.x : mi.y;
         const int size = in_x ? mi.rx - mi.x : mi.ry - mi.y;
         // The free interval of its lower corner.
+        const int extent = in_x ? Width : Height;
         std::int64_t least = 0;
-        std::int64_t most = static_cast<std::int64_t>(in_x ? Width : Height) - size;
+        std::int64_t most = static_cast<std::int64_t>(extent) - size;
+        // The chip is the modules' bounding box: a module alone at its far
+        // side stays there.
+        bool others_reach_extent = false;
         for (std::size_t j = 0; j < N && least <= most; ++j) {
           if (j == i) continue;
           const Module_Info& o = modules_info[j];
+          others_reach_extent = others_reach_extent || (in_x ? o.rx : o.ry) == extent;
           const bool beside = in_x ? (o.y < mi.ry && mi.y < o.ry) : (o.x < mi.rx && mi.x < o.rx);
           if (!beside) continue;
           const int o_low = in_x ? o.x : o.y;
@@ -79,6 +85,7 @@ int Clo_Red_Graph::slide_for_wire() {
           }
         }
         if (least > low || most < low || least == most) continue;
+        if (low + size == extent && !others_reach_extent) continue;
         // The wire of its nets is convex in the place, with kinks where one
         // of its pins meets the others' extent: those places and the ends.
         candidates.assign({static_cast<int>(least), static_cast<int>(most)});

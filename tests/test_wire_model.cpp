@@ -439,7 +439,7 @@ bool overlap(const Module_Info& a, const Module_Info& b) {
 // a legal placement (checked pair by pair here), and leaves no module that
 // a slide to any legal place it can reach without passing another module
 // (scanned unit by unit from where it is) would give a shorter wire by the
-// full recomputation here.
+// full recomputation here (the chip staying the modules' bounding box).
 TEST_P(SlidePass, LeavesALegalPlacementNoSingleSlideShortens) {
   const Wire_Walk& w = GetParam();
   if (w.optional && !std::filesystem::exists(w.path)) GTEST_SKIP() << w.path << " not present";
@@ -474,6 +474,13 @@ TEST_P(SlidePass, LeavesALegalPlacementNoSingleSlideShortens) {
     EXPECT_LE(after, before);
     EXPECT_EQ(moves > 0, after < before);
     Modules_Info info = fp.get_modules_info();
+    int reach_x = 0, reach_y = 0;
+    for (const Module_Info& m : info) {
+      reach_x = std::max(reach_x, m.rx);
+      reach_y = std::max(reach_y, m.ry);
+    }
+    EXPECT_EQ(reach_x, width) << "the chip is no longer the modules' bounding box";
+    EXPECT_EQ(reach_y, height) << "the chip is no longer the modules' bounding box";
     for (std::size_t i = 0; i < info.size(); ++i) {
       const Module_Info& m = info[i];
       EXPECT_EQ(m.rx - m.x, packed[i].rx - packed[i].x) << "module " << i;
@@ -496,6 +503,10 @@ TEST_P(SlidePass, LeavesALegalPlacementNoSingleSlideShortens) {
             bool legal = m.x >= 0 && m.y >= 0 && m.rx <= width && m.ry <= height;
             for (std::size_t j = 0; legal && j < info.size(); ++j) legal = j == i || !overlap(m, info[j]);
             if (!legal) break;
+            // The chip stays the bounding box.
+            int far = 0;
+            for (const Module_Info& o : info) far = std::max(far, in_x ? o.rx : o.ry);
+            if (far != (in_x ? width : height)) break;
             EXPECT_GE(full_wire(fp.get_modules(), info, fp.get_network(), width, height), after)
                 << "module " << i << (in_x ? " x " : " y ") << d;
           }
