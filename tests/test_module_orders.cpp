@@ -97,6 +97,21 @@ void reference_corners(const Case& c, std::vector<int>& x, std::vector<int>& y, 
   }
 }
 
+// A case's orders, their packing, and the reference corners beside them.
+struct Packed_Case {
+  Module_Orders orders;
+  Order_Packing packed;
+  std::vector<int> rx, ry;
+  int width = 0, height = 0;
+};
+
+::testing::AssertionResult pack_case(const Case& c, Packed_Case& p) {
+  if (auto read = orders_of(c, p.orders); !read) return read;
+  p.orders.pack(c.modules, p.packed);
+  reference_corners(c, p.rx, p.ry, p.width, p.height);
+  return ::testing::AssertionSuccess();
+}
+
 // Longest distances from the first node, by relaxing every edge as often as
 // there are nodes.
 std::vector<int> relaxed_distances(const Graph& G) {
@@ -236,13 +251,9 @@ TEST(ModuleOrders, PackingListsModulesByFarEdgeThenLabel) {
         m.height = static_cast<int>(rng() % (1u << 22)) + 1;
       }
     SCOPED_TRACE("seed " + std::to_string(seed));
-    Module_Orders orders;
-    ASSERT_TRUE(orders_of(c, orders));
-    Order_Packing packed;
-    orders.pack(c.modules, packed);
-    std::vector<int> rx, ry;
-    int width = 0, height = 0;
-    reference_corners(c, rx, ry, width, height);
+    Packed_Case p;
+    ASSERT_TRUE(pack_case(c, p));
+    auto& [orders, packed, rx, ry, width, height] = p;
     std::vector<std::pair<int, int>> right, top;
     for (int k = 1; k <= size_of(c); ++k) {
       right.emplace_back(rx[static_cast<std::size_t>(k)] + mod(c, k).width, k);
@@ -335,13 +346,9 @@ TEST(ModuleOrders, CriticalChainsAbutFromEdgeToEdge) {
     std::srand(seed);
     const Case c = random_case(rng, 2 + static_cast<int>(seed % 14));
     SCOPED_TRACE("seed " + std::to_string(seed));
-    Module_Orders orders;
-    ASSERT_TRUE(orders_of(c, orders));
-    Order_Packing packed;
-    orders.pack(c.modules, packed);
-    std::vector<int> rx, ry;
-    int width = 0, height = 0;
-    reference_corners(c, rx, ry, width, height);
+    Packed_Case p;
+    ASSERT_TRUE(pack_case(c, p));
+    auto& [orders, packed, rx, ry, width, height] = p;
     for (const bool horizontal : {true, false}) {
       std::vector<std::pair<int, int>> chain;
       orders.critical_chain(packed, horizontal, chain);
