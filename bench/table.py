@@ -7,7 +7,9 @@ Every seed is its own `fplan -n 1 -j 1 -t T` run (runs go side by side,
 bench/placement_check.py against the module file (legal, chip as reported,
 wire recomputed equal to fplan's). A row gives the median and the best of
 dead space and wire, the median and largest CPU seconds of a run, the median
-perturbations per CPU second (moves weighed, tries taken back included) and
+perturbations per CPU second (moves weighed, tries taken back included; the
+modes' runs alternate seed by seed, so a change in the machine's speed meets
+them alike) and
 how many runs passed the check; a design run in mode area also gets, per
 other mode, the ratio of its median speed to area's.
 
@@ -79,9 +81,13 @@ def main(argv):
             checked = placement_check.Design(path)
             for t in a.time_limit:
                 speed = {}
+                # Modes take turns seed by seed, so a machine that speeds up or
+                # slows down during the table weighs on every mode alike.
+                seeds = range(a.first_seed, a.first_seed + a.seeds)
+                order = [(mode, s) for s in seeds for mode in a.mode]
+                done = list(pool.map(lambda job: one_run(a.fplan, path, job[0], t, job[1], extra, tmp), order))
                 for mode in a.mode:
-                    seeds = range(a.first_seed, a.first_seed + a.seeds)
-                    runs = list(pool.map(lambda s: one_run(a.fplan, path, mode, t, s, extra, tmp), seeds))
+                    runs = [run for (m, _), run in zip(order, done) if m == mode]
                     good = []
                     for run in runs:
                         problems = run.get("problems", [])

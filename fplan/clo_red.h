@@ -221,6 +221,12 @@ class Clo_Red_Graph : public FloorPlan {
   /// The cost of the current placement as the last Compute_Cost weighed it;
   /// the next packing and wire length then need not be computed again.
   double weigh_as_last();
+  /// As weigh_as_last, but the wire length is computed only when the
+  /// placement, weighed with the wire length `start_wire` of the placement
+  /// the move started from, costs at most `bound` plus `wire_share` of that
+  /// wire's term; otherwise that cost is returned (above `bound`) and
+  /// getWire() stays `start_wire`.
+  double weigh_as_last_within(double bound, std::int64_t start_wire, double wire_share);
   /// Every move counts itself and makes the last weighing stale.
   void moved() {
     ++perturbations_;

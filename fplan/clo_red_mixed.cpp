@@ -254,6 +254,27 @@ double Clo_Red_Graph::weigh_as_last() {
   return Cost;
 }
 
+double Clo_Red_Graph::weigh_as_last_within(double bound, std::int64_t start_wire, double wire_share) {
+  const Cost_Weights w = last_weights_;
+  if (w.mode != 'w' && w.mode != 's') return weigh_as_last();
+  packing();
+  std::int64_t A = w.A;
+  std::int64_t W = w.W;
+  Wire = start_wire;
+  Compute_Cost(w.mode, w.alpha, w.beta, A, W);
+  const double wire_term =
+      w.beta * (w.mode == 'w' ? static_cast<double>(start_wire)
+                              : (w.W > 0 ? static_cast<double>(start_wire) / static_cast<double>(w.W) : 0.0));
+  if (Cost > bound + wire_share * wire_term) {
+    weighed_ = Weighed::packing;
+    return Cost;
+  }
+  Update_Wire_Length();
+  Compute_Cost(w.mode, w.alpha, w.beta, A, W);
+  weighed_ = Weighed::packing_and_wire;
+  return Cost;
+}
+
 void Clo_Red_Graph::permutate1() { Move_Policy::sampling_move(*this); }
 void Clo_Red_Graph::permutate2() { Move_Policy::annealing_move(*this, kMoveTuning.warm); }
 void Clo_Red_Graph::permutate3() { Move_Policy::annealing_move(*this, kMoveTuning.cold); }

@@ -73,12 +73,13 @@ void Move_Policy::filtered_move(Clo_Red_Graph& fp, const Stage_Moves& stage) {
   thread_local Start_Packing start;
   start.made = false;
   const double before = fp.get_mixed_cost();
+  const std::int64_t start_wire = fp.getWire();
   const Move_Weights weights = weights_for(fp, stage.weights);
   for (int k = 1;; ++k) {
     const Undo_Step done = std::rand() % 100 < stage.critical_percent ? critical_move(fp, weights, start)
                                                                        : random_move(fp, weights);
     if (k == stage.tries) return;  // kept unweighed
-    if (fp.weigh_as_last() <= before) return;
+    if (fp.weigh_as_last_within(before, start_wire, kMoveTuning.screen_wire_share) <= before) return;
     take_back(fp, done);
   }
 }

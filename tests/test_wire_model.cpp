@@ -375,6 +375,66 @@ INSTANTIATE_TEST_SUITE_P(Inputs, WireWalk,
                            return std::string(info.param.name);
                          });
 
+// A try weighed with a screen: from one placement, many single moves of the
+// annealing mix, each weighed against the start's cost as bound and then
+// taken back. A try comes back either with its exact cost and wire
+// (recomputed here), or screened: the start's wire kept, the cost with that
+// wire, above the bound by more than the share of the wire's term. A huge
+// share weighs every try in full.
+TEST(WireModel, ScreenedTryIsExactOrOverTheBoundByTheShare) {
+  struct Case {
+    char mode;
+    double share;
+  };
+  for (const Case c : {Case{'w', 0.0}, Case{'w', 0.05}, Case{'s', 0.05}, Case{'s', 1e30}}) {
+    SCOPED_TRACE(std::string("mode ") + c.mode + " share " + std::to_string(c.share));
+    seed_all(5);
+    Clo_Red_Graph fp;
+    fp.read(examples("gen30.yal"));
+    fp.init_square();
+    const double alpha = 0.5, beta = 0.5;
+    fp.packing();
+    fp.Compute_Wire_Length();
+    const std::int64_t A_ref = fp.getArea(), W_ref = fp.getWire();
+    for (int i = 0; i < 40; ++i) Engine_Access::random_move(fp, kMoveTuning.cold.weights);
+    fp.packing();
+    fp.Update_Wire_Length();
+    std::int64_t A = A_ref, W = W_ref;
+    fp.Compute_Cost(c.mode, alpha, beta, A, W);
+    const double before = fp.get_mixed_cost();
+    const std::int64_t start_wire = fp.getWire();
+    const auto cost_of = [&](std::int64_t area, std::int64_t wire) {
+      const auto a = static_cast<double>(area), w = static_cast<double>(wire);
+      return c.mode == 'w' ? alpha * a + beta * w
+                           : alpha * a / static_cast<double>(A_ref) + beta * w / static_cast<double>(W_ref);
+    };
+    const double wire_term = cost_of(0, start_wire);
+    int screened = 0;
+    for (int t = 0; t < 400; ++t) {
+      const Undo_Step step = Engine_Access::random_move(fp, kMoveTuning.cold.weights);
+      const double got = Engine_Access::weigh_within(fp, before, start_wire, c.share);
+      const std::int64_t wire = full_wire(fp);
+      const double exact = cost_of(fp.getArea(), wire);
+      if (fp.getWire() != wire || got != exact) {
+        ++screened;
+        ASSERT_EQ(fp.getWire(), start_wire) << "try " << t;
+        ASSERT_DOUBLE_EQ(got, cost_of(fp.getArea(), start_wire)) << "try " << t;
+        ASSERT_GT(got, before + c.share * wire_term) << "try " << t;
+      }
+      Engine_Access::take_back(fp, step);
+    }
+    if (c.share > 1e20)
+      EXPECT_EQ(screened, 0);
+    else
+      EXPECT_GT(screened, 40);
+    // The kept wire is still right after the screened tries.
+    fp.packing();
+    fp.Update_Wire_Length();
+    EXPECT_EQ(fp.getWire(), full_wire(fp));
+    EXPECT_EQ(fp.getWire(), start_wire);
+  }
+}
+
 namespace {
 
 class MirrorPass : public ::testing::TestWithParam<Wire_Walk> {};
