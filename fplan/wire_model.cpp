@@ -135,6 +135,7 @@ void Wire_Model::rebuild(const Modules& modules, const Nets& network, int parent
   dirty_list_.reserve(network.size());
   moved_x_.assign(M, 0);
   moved_y_.assign(M, 0);
+  turned_.assign(M, 0);
   base_x_.assign(M, 0);
   base_y_.assign(M, 0);
 }
@@ -343,23 +344,19 @@ std::int64_t Wire_Model::update(const Modules& modules, const Modules_Info& info
       !valid_ || keys_.size() != modules.size() || span_x_.size() != network.size() || parent_ != parent;
   if (all) rebuild(modules, network, parent);
   // The modules whose pins moved in x, in y, and how many nets they reach.
-  std::size_t moved_x = 0, moved_y = 0, reached_x = 0, reached_y = 0;
+  std::size_t moved_x = 0, moved_y = 0, reached_x = 0, reached_y = 0, turned_count = 0;
   const std::size_t placed = std::min(modules.size(), info.size());
   // Raw pointers: the stores to the lists could otherwise alias the keys.
   Module_Key* const keys = keys_.data();
   int* const list_x = moved_x_.data();
   int* const list_y = moved_y_.data();
-  const int* const nets_of_start = nets_of_start_.data();
-  std::int64_t* const base_x = base_x_.data();
-  std::int64_t* const base_y = base_y_.data();
-  const std::int64_t* const reach = reach_.data();
-  bool within_int = true;
-  // No branch on whether a module moved (about half do, at random): the
-  // tests are combined bitwise, each module is written to the end of both
-  // lists and counted where it moved, and the key is stored field by field
-  // (a key built whole and copied stalls on the copy).
+  int* const list_turned = turned_.data();
+  // First, a lean pass over every module: which moved, in which direction,
+  // and which turned; no branch on it (about half move, at random): each
+  // module is written to the end of every list and counted where it
+  // belongs. The key is stored field by field (a key built whole and copied
+  // stalls on the copy).
   for (std::size_t m = 0; m < placed; ++m) {
-    if (static_cast<int>(m) == parent) continue;
     const Module& mod = modules[m];
     const int x = info[m].x;
     const int y = info[m].y;
@@ -371,36 +368,52 @@ std::int64_t Wire_Model::update(const Modules& modules, const Modules_Info& info
     // A turn or a mirror moves pins in both directions, and so does a soft
     // module's new width; the width places pins in x only (a turned or
     // x-mirrored module's), the height in y only (a y-mirrored module's).
-    const bool turned = (rotated != old.rotated) | (mirror != old.mirror);
-    const bool reshaped = has_soft_ && width != old.width && mod.type == MT_Soft;
-    const bool moved = all | turned | reshaped;
-    if (moved) {
-      if (reshaped && !all) load_offsets(modules, m);
-      orient_pins(m, Module_Key{x, y, width, height, rotated, mirror});
-    }
-    const bool in_x = moved | (x != old.x) | (width != old.width);
-    const bool in_y = moved | (y != old.y) | (height != old.height);
+    const bool reshaped = has_soft_ & (width != old.width) & (mod.type == MT_Soft);
+    const bool turned = all | (rotated != old.rotated) | (mirror != old.mirror) | reshaped;
+    const bool in_x = turned | (x != old.x) | (width != old.width);
+    const bool in_y = turned | (y != old.y) | (height != old.height);
     old.x = x;
     old.y = y;
     old.width = width;
     old.height = height;
     old.rotated = rotated;
     old.mirror = mirror;
-    // The base lies at the far side in x when exactly one of a turn and a
-    // mirror in x is made, and at the top in y when mirrored in y.
-    const std::int64_t bx = std::int64_t{x} + ((rotated != 0) != ((mirror & kMirrorX) != 0) ? width : 0);
-    const std::int64_t by = std::int64_t{y} + ((mirror & kMirrorY) != 0 ? height : 0);
-    base_x[m] = bx;
-    base_y[m] = by;
-    within_int &= std::max(std::abs(bx), std::abs(by)) + reach[m] <= INT_MAX;
-    const auto nets = static_cast<std::size_t>(nets_of_start[m + 1] - nets_of_start[m]);
+    const bool placeable = static_cast<int>(m) != parent;
     list_x[moved_x] = static_cast<int>(m);
-    moved_x += in_x;
-    reached_x += nets & (std::size_t{0} - in_x);
+    moved_x += in_x & placeable;
     list_y[moved_y] = static_cast<int>(m);
-    moved_y += in_y;
-    reached_y += nets & (std::size_t{0} - in_y);
+    moved_y += in_y & placeable;
+    list_turned[turned_count] = static_cast<int>(m);
+    turned_count += turned & placeable;
   }
+  for (std::size_t i = 0; i < turned_count; ++i) {
+    const auto m = static_cast<std::size_t>(list_turned[i]);
+    if (has_soft_ && !all && modules[m].type == MT_Soft) load_offsets(modules, m);
+    orient_pins(m, keys[m]);
+  }
+  // Then the bases of the moved modules alone. The base lies at the far
+  // side in x when exactly one of a turn and a mirror in x is made, and at
+  // the top in y when mirrored in y.
+  const int* const nets_of_start = nets_of_start_.data();
+  const std::int64_t* const reach = reach_.data();
+  std::int64_t farthest = 0;  // of a moved module's base, plus its pins' reach
+  for (std::size_t i = 0; i < moved_x; ++i) {
+    const auto m = static_cast<std::size_t>(list_x[i]);
+    const Module_Key& k = keys[m];
+    const std::int64_t bx = std::int64_t{k.x} + ((k.rotated != 0) != ((k.mirror & kMirrorX) != 0) ? k.width : 0);
+    base_x_[m] = bx;
+    farthest = std::max(farthest, std::abs(bx) + reach[m]);
+    reached_x += static_cast<std::size_t>(nets_of_start[m + 1] - nets_of_start[m]);
+  }
+  for (std::size_t i = 0; i < moved_y; ++i) {
+    const auto m = static_cast<std::size_t>(list_y[i]);
+    const Module_Key& k = keys[m];
+    const std::int64_t by = std::int64_t{k.y} + ((k.mirror & kMirrorY) != 0 ? k.height : 0);
+    base_y_[m] = by;
+    farthest = std::max(farthest, std::abs(by) + reach[m]);
+    reached_y += static_cast<std::size_t>(nets_of_start[m + 1] - nets_of_start[m]);
+  }
+  const bool within_int = farthest <= INT_MAX;
   place_pins(moved_x_, moved_x, true, within_int);
   place_pins(moved_y_, moved_y, false, within_int);
   const Module& root = modules[static_cast<std::size_t>(parent)];

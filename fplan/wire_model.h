@@ -151,6 +151,7 @@ class Wire_Model {
   Moving_Pads pads_y_;
   std::vector<int> moved_x_;               // modules whose pins moved in x in this update (a prefix)
   std::vector<int> moved_y_;
+  std::vector<int> turned_;                // modules whose pin offsets changed in this update (a prefix)
   std::vector<int> nets_of_start_;  // nets of module m: nets_of_[nets_of_start_[m] .. nets_of_start_[m + 1])
   std::vector<int> nets_of_;
   std::vector<int> pad_nets_;  // nets with a pin on the parent
