@@ -95,6 +95,14 @@ class Clo_Red_Graph : public FloorPlan {
   /// and wire) or 's' (weighted, each measured against A and W).
   void Compute_Cost(char mode, double alpha, double beta, std::int64_t& A, std::int64_t& W);
   double get_mixed_cost() const { return Cost; }
+  /// The cost of the current placement under the last Compute_Cost's
+  /// weights, as a whole evaluation would give it, but the wire length is computed only when the
+  /// placement, weighed with the wire length `start_wire` of the placement
+  /// the move started from, costs at most `bound` plus `wire_share` of that
+  /// wire's term; otherwise that cost is returned (above `bound`) and
+  /// getWire() stays `start_wire`. The next packing (and, when weighed in
+  /// full, wire length) need not be computed again.
+  double weigh_as_last_within(double bound, std::int64_t start_wire, double wire_share);
   /// A fixed outline [0, width] x [0, height] every later Compute_Cost (and
   /// so every filtered move's try) adds a penalty for, `weight` times the
   /// area term's weight per unit of area: the area of the modules outside
@@ -221,12 +229,6 @@ class Clo_Red_Graph : public FloorPlan {
   /// The cost of the current placement as the last Compute_Cost weighed it;
   /// the next packing and wire length then need not be computed again.
   double weigh_as_last();
-  /// As weigh_as_last, but the wire length is computed only when the
-  /// placement, weighed with the wire length `start_wire` of the placement
-  /// the move started from, costs at most `bound` plus `wire_share` of that
-  /// wire's term; otherwise that cost is returned (above `bound`) and
-  /// getWire() stays `start_wire`.
-  double weigh_as_last_within(double bound, std::int64_t start_wire, double wire_share);
   /// Every move counts itself and makes the last weighing stale.
   void moved() {
     ++perturbations_;

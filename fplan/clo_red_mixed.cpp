@@ -257,6 +257,7 @@ double Clo_Red_Graph::weigh_as_last() {
 double Clo_Red_Graph::weigh_as_last_within(double bound, std::int64_t start_wire, double wire_share) {
   const Cost_Weights w = last_weights_;
   if (w.mode != 'w' && w.mode != 's') return weigh_as_last();
+  if (weighed_ == Weighed::packing_and_wire) return Cost;  // weighed in full since the last move
   packing();
   std::int64_t A = w.A;
   std::int64_t W = w.W;

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "fplan/move_policy.h"
 #include "fplan/trace_file.h"
 #include "mixed/running_spread.h"
 
@@ -129,6 +130,14 @@ class Run {
     if (o_.mode == 'w' || o_.mode == 's') fp_.Update_Wire_Length();
     fp_.Compute_Cost(o_.mode, static_cast<double>(alpha_), static_cast<double>(beta_), A, W);
     return fp_.get_mixed_cost();
+  }
+  // As evaluate, but a candidate whose area alone (with the wire length
+  // `start_wire` of the placement it came from) costs over `bound` by more
+  // than the screen's share of the wire term is not weighed for wire: its
+  // cost with `start_wire` is returned, above `bound`. The engine weighs
+  // with the weights of the last evaluate, which are the run's.
+  double evaluate_within(double bound, std::int64_t start_wire) {
+    return fp_.weigh_as_last_within(bound, start_wire, kMoveTuning.screen_wire_share);
   }
   bool outlined() const { return o_.outline_width > 0 && o_.outline_height > 0; }
   bool fits() const {
@@ -298,6 +307,11 @@ Search_Result SA_Floorplanning(Clo_Red_Graph& fp, const Search_Options& o) {
   };
 
   const bool mirror_steps = o.mirror_steps && (mode == 'w' || mode == 's');
+  // A budgeted run cools by the clock, not by the spread of its candidates'
+  // costs: with wire in the cost, the acceptance's random number is drawn
+  // first, and a candidate whose area alone rises beyond what it allows
+  // (by the screen's margin) is rejected without computing its wire.
+  const bool screen_candidates = budgeted && (mode == 'w' || mode == 's');
 
   Solution Best;
   Solution E;
@@ -335,17 +349,28 @@ Search_Result SA_Floorplanning(Clo_Red_Graph& fp, const Search_Options& o) {
     chain.clear();
     const double step_start = budgeted ? run.elapsed() : 0.0;
     while (uphill < N && MT < 2 * N && !run.must_stop()) {
+      const std::int64_t start_wire = fp.getWire();
       if (Actual_T == 1)
         fp.permutate1();
       else if (Actual_T > kHighTemperature)
         fp.permutate2();
       else
         fp.permutate3();
-      const double cost = run.evaluate();
+      float u = 0;
+      double cost = 0;
+      if (screen_candidates) {
+        // Kept when u < exp(d_cost / T), T < 0: when d_cost < T ln u.
+        u = rand_01();
+        const double allowed = u > 0 ? pre_cost + static_cast<double>(T) * std::log(static_cast<double>(u))
+                                     : std::numeric_limits<double>::infinity();
+        cost = run.evaluate_within(allowed, start_wire);
+      } else {
+        cost = run.evaluate();
+      }
       const double d_cost = cost - pre_cost;
       const auto p = static_cast<float>(std::exp(d_cost / static_cast<double>(T)));
       chain.add(cost);
-      if (d_cost <= 0 || rand_01() < p) {
+      if (d_cost <= 0 || (screen_candidates ? u : rand_01()) < p) {
         pre_cost = cost;
         total_cost = static_cast<float>(total_cost + d_cost);
         if (o.report) {

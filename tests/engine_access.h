@@ -36,9 +36,6 @@ struct Engine_Access {
   static Undo_Step turn(Clo_Red_Graph& fp, int label, int toward = 0) { return Move_Policy::turn(fp, label, toward); }
   static void take_back(Clo_Red_Graph& fp, const Undo_Step& step) { Move_Policy::take_back(fp, step); }
   static bool keep_orders(Clo_Red_Graph& fp) { return fp.keep_orders(); }
-  static double weigh_within(Clo_Red_Graph& fp, double bound, std::int64_t start_wire, double share) {
-    return fp.weigh_as_last_within(bound, start_wire, share);
-  }
   static void interchange(Clo_Red_Graph& fp, int i, int j) { fp.interchange(i, j); }
   static bool sequence_swap(Clo_Red_Graph& fp, int a, int b, bool in_plus) { return fp.sequence_swap(a, b, in_plus); }
   static bool rebuild_edge(Clo_Red_Graph& fp, int most) { return Move_Policy::rebuild_edge(fp, most); }

@@ -412,7 +412,7 @@ TEST(WireModel, ScreenedTryIsExactOrOverTheBoundByTheShare) {
     int screened = 0;
     for (int t = 0; t < 400; ++t) {
       const Undo_Step step = Engine_Access::random_move(fp, kMoveTuning.cold.weights);
-      const double got = Engine_Access::weigh_within(fp, before, start_wire, c.share);
+      const double got = fp.weigh_as_last_within(before, start_wire, c.share);
       const std::int64_t wire = full_wire(fp);
       const double exact = cost_of(fp.getArea(), wire);
       if (fp.getWire() != wire || got != exact) {
