@@ -95,6 +95,8 @@ class Clo_Red_Graph : public FloorPlan {
   /// and wire) or 's' (weighted, each measured against A and W).
   void Compute_Cost(char mode, double alpha, double beta, std::int64_t& A, std::int64_t& W);
   double get_mixed_cost() const { return Cost; }
+  /// The last Compute_Cost weighed wire length (modes 'w' and 's').
+  bool weighs_wire() const { return last_weights_.mode == 'w' || last_weights_.mode == 's'; }
   /// The cost of the current placement under the last Compute_Cost's
   /// weights, as a whole evaluation would give it, but the wire length is computed only when the
   /// placement, weighed with the wire length `start_wire` of the placement
@@ -203,6 +205,9 @@ class Clo_Red_Graph : public FloorPlan {
   /// placement stands for (the second when in_plus); false, and nothing
   /// changed, when the closures do not read as such orders.
   bool sequence_swap(int a, int b, bool in_plus);
+  /// Module_Orders::move_to on the kept orders; false, with nothing
+  /// changed, when the orders are not kept.
+  bool move_module(int a, int first, int second);
   /// Module_Orders::rebuild_edge on the kept orders (derived when none are
   /// kept; false when they cannot be).
   bool rebuild_edge(int most);

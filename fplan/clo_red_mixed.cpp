@@ -234,6 +234,14 @@ bool Clo_Red_Graph::sequence_swap(int a, int b, bool in_plus) {
   return true;
 }
 
+bool Clo_Red_Graph::move_module(int a, int first, int second) {
+  if (!keep_orders()) return false;
+  moved();
+  orders_.move_to(a, first, second);
+  orders_changed();
+  return true;
+}
+
 bool Clo_Red_Graph::rebuild_edge(int most) {
   if (!keep_orders()) return false;
   if (!orders_.rebuild_edge(modules, most, [this](int label) { rotate(label); })) return false;

@@ -131,6 +131,27 @@ void Module_Orders::interchange(int i, int j) {
   std::swap(plus_place_[at(i)], plus_place_[at(j)]);
 }
 
+void Module_Orders::move_to(int a, int first, int second) {
+  const int from = minus_place_[at(a)];
+  if (first < from) {
+    for (int p = from; p > first; --p) by_first_[at(p)] = by_first_[at(p - 1)];
+  } else {
+    for (int p = from; p < first; ++p) by_first_[at(p)] = by_first_[at(p + 1)];
+  }
+  by_first_[at(first)] = a;
+  for (int p = std::min(from, first); p <= std::max(from, first); ++p) minus_place_[at(by_first_[at(p)])] = p;
+  // The second order has no list by place: every module between is found
+  // by its place.
+  const int was = plus_place_[at(a)];
+  const int lo = std::min(was, second), hi = std::max(was, second);
+  const int shift = second < was ? 1 : -1;
+  for (std::size_t k = 1; k < plus_place_.size(); ++k) {
+    const int p = plus_place_[k];
+    if (p >= lo && p <= hi) plus_place_[k] = p + shift;
+  }
+  plus_place_[at(a)] = second;
+}
+
 void pack_orders(const Modules& modules, const std::vector<int>& first_order, const std::vector<int>& second_place,
                  int turned, std::vector<int>* x_of, std::vector<int>* y_of, int& width, int& height) {
   // In the first order, everything left of or below a module comes before

@@ -53,6 +53,11 @@ class Module_Orders {
   /// Exchanges the places of i and j in both orders: each takes over the
   /// other's relations. Made again, it undoes itself.
   void interchange(int i, int j);
+  /// Takes module a out of both orders and puts it back at place `first`
+  /// of the first order and `second` of the second (places 0..N-1 as the
+  /// orders end up): modules between its old and new places shift by one.
+  /// Moved back to its old places, it is as before.
+  void move_to(int a, int first, int second);
 
   /// Lower-left corners by label (index 0 unused, sized N + 2) and the
   /// chip's extents, in O(N log N).

@@ -35,6 +35,8 @@ int other_width(const Soft_Shape& shape, int now, int toward) {
 Move_Weights weights_for(const Clo_Red_Graph& fp, const Move_Weights& weights) {
   Move_Weights w = weights;
   if (fp.has_soft()) w[static_cast<std::size_t>(Move_Kind::reshape)] = kMoveTuning.reshape_weight;
+  if (fp.weighs_wire())
+    w[static_cast<std::size_t>(Move_Kind::insertion)] = kMoveTuning.insertion_weight;
   return w;
 }
 
@@ -109,6 +111,9 @@ Undo_Step Move_Policy::random_move(Clo_Red_Graph& fp, const Move_Weights& weight
         if (!fp.soft_labels_.empty())
           return turn(fp, fp.soft_labels_[static_cast<std::size_t>(std::rand()) % fp.soft_labels_.size()]);
         break;
+      case Move_Kind::insertion:
+        if (N >= 2 && fp.keep_orders()) return insert_beside(fp, std::rand() % N + 1);
+        break;
     }
   }
 }
@@ -136,6 +141,8 @@ Undo_Step Move_Policy::critical_move(Clo_Red_Graph& fp, const Move_Weights& weig
       fp.interchange(module, other);
       return {Move_Kind::interchange, module, other};
     }
+    case Move_Kind::insertion:
+      return insert_beside(fp, module);
     case Move_Kind::sequence_swap:
       break;
   }
@@ -158,6 +165,9 @@ void Move_Policy::take_back(Clo_Red_Graph& fp, const Undo_Step& step) {
       break;
     case Move_Kind::reshape:
       fp.reshape(step.a, step.b);
+      break;
+    case Move_Kind::insertion:
+      fp.move_module(step.a, step.b, step.c);
       break;
   }
   fp.perturbations_ = made;
@@ -203,6 +213,35 @@ int Move_Policy::partner(Clo_Red_Graph& fp, int module, bool in_second) {
 // The other module and the order of a sequence swap of `module`. (Without a
 // reach the partner is drawn before the order, as it always was, so seeded
 // runs repeat.)
+Undo_Step Move_Policy::insert_beside(Clo_Red_Graph& fp, int module) {
+  const Module& m = fp.modules[static_cast<std::size_t>(module - 1)];
+  int other = 0;
+  if (!m.pins.empty()) {
+    const Pin& pin = m.pins[static_cast<std::size_t>(std::rand()) % m.pins.size()];
+    if (pin.net > 0) {
+      const Net& net = fp.network[static_cast<std::size_t>(pin.net - 1)];
+      const Pin_Ref& r = net[static_cast<std::size_t>(std::rand()) % net.size()];
+      if (r.mod != module - 1 && r.mod < fp.modules_N) other = r.mod + 1;
+    }
+  }
+  if (other == 0) other = partner(fp, module, false);
+  const std::vector<int>& first = fp.orders_.first_places();
+  const std::vector<int>& second = fp.orders_.second_places();
+  const int from_first = first[static_cast<std::size_t>(module)];
+  const int from_second = second[static_cast<std::size_t>(module)];
+  // Without the module, `other` stands one place earlier where it came
+  // after it. After it in both orders is right of it, before in both left;
+  // after in the first and before in the second above, the reverse below.
+  const int side = std::rand() % 4;
+  const int in_first = first[static_cast<std::size_t>(other)] - (from_first < first[static_cast<std::size_t>(other)]);
+  const int in_second =
+      second[static_cast<std::size_t>(other)] - (from_second < second[static_cast<std::size_t>(other)]);
+  const int to_first = in_first + (side == 0 || side == 2 ? 1 : 0);
+  const int to_second = in_second + (side == 0 || side == 3 ? 1 : 0);
+  fp.move_module(module, to_first, to_second);
+  return {Move_Kind::insertion, module, from_first, false, from_second};
+}
+
 std::pair<int, bool> Move_Policy::swap_partner(Clo_Red_Graph& fp, int module) {
   if (fp.move_reach() <= 0) {
     const int other = other_module(module, fp.modules_N);

@@ -14,8 +14,8 @@ class Clo_Red_Graph;
 
 /// The moves of the annealing mix. Each undoes itself when made again (a
 /// reshape with the width it changed).
-enum class Move_Kind : unsigned char { rotation, interchange, sequence_swap, reshape };
-inline constexpr int kMoveKinds = 4;
+enum class Move_Kind : unsigned char { rotation, interchange, sequence_swap, reshape, insertion };
+inline constexpr int kMoveKinds = 5;
 /// Relative weights of the move kinds, by Move_Kind.
 using Move_Weights = std::array<int, kMoveKinds>;
 
@@ -35,6 +35,7 @@ struct Move_Tuning {
   int rebuild_placements;        // places a rebuilt module may weigh (both orders, both turns), at most
   int reshape_weight;            // weight of reshapes in both stages, on designs with soft modules
   double screen_wire_share;      // a try shortens the wire by at most this share of its term (below)
+  int insertion_weight;          // weight of insertions beside a net's module, with wire in the cost
 };
 
 // The sampling walk measures the typical rise of a local move, which sets
@@ -58,6 +59,13 @@ struct Move_Tuning {
 // makes the chip larger on its own. The edge rebuild does that, on designs
 // small enough to weigh every place.
 //
+// With wire in the cost, the mix adds insertions: a module taken out of both
+// orders and put back beside a module it shares a net with (left, right,
+// above or below it), which brings connected modules together in one move;
+// swaps only exchange places. On ami33 in mode s at 5 s of CPU (seeds 1 to
+// 40) a weight of 2 left 8.67 % dead space and wire 46,755 (medians)
+// against 8.99 % and 48,832 without (seeds 1 to 20); 4 did worse.
+//
 // With wire in the cost, a try is first weighed with the wire length it
 // started from: when its area alone raises the cost by more than
 // screen_wire_share of the wire term, it is taken back without computing
@@ -74,6 +82,7 @@ inline constexpr Move_Tuning kMoveTuning = {
     .rebuild_placements = 512,
     .reshape_weight = 1,
     .screen_wire_share = 0.05,
+    .insertion_weight = 2,
 };
 
 /// What a move did: enough to take it back by making it again.
@@ -82,6 +91,7 @@ struct Undo_Step {
   int a = 0;
   int b = 0;
   bool in_plus = false;  // a sequence swap in the second order
+  int c = 0;             // an insertion's old place in the second order (b: in the first)
 };
 
 /// The packing of the placement a filtered move starts from, made when its
@@ -132,4 +142,8 @@ class Move_Policy {
   static int partner(Clo_Red_Graph& fp, int module, bool in_second);
   /// The other module and the order (true: the second) of a sequence swap.
   static std::pair<int, bool> swap_partner(Clo_Red_Graph& fp, int module);
+  /// Moves `module` in both orders to beside a module it shares a net with
+  /// (left, right, above or below it, at random); a module within reach
+  /// when it has none.
+  static Undo_Step insert_beside(Clo_Red_Graph& fp, int module);
 };

@@ -48,6 +48,8 @@ constexpr int kBudgetSteps = 200;
 // The cooling is planned to end at this share of the budget; the rest
 // absorbs the last step and handing over the result.
 constexpr double kPlannedShare = 0.97;
+// Moves between two readings of the CPU clock (Run::must_stop).
+constexpr int kClockEvery = 16;
 // Cost of a unit of area outside the fixed outline (Clo_Red_Graph::
 // outline_excess), in units of the area term of the cost. (A weight growing
 // from 2 to 50 as the search cooled fitted fewer runs in our measurements:
@@ -163,7 +165,13 @@ class Run {
   }
   bool must_stop() {
     if (o_.stop != nullptr && *o_.stop != 0) return stopped_ = true;
-    if (o_.cpu_budget > 0 && elapsed() >= o_.cpu_budget) return stopped_ = true;
+    // The process's CPU clock is a system call, which cost ami33 about a
+    // seventh of its time when read before every move; moves take
+    // microseconds, so reading it every kClockEvery moves keeps the budget.
+    if (o_.cpu_budget > 0 && ++moves_unclocked_ >= kClockEvery) {
+      moves_unclocked_ = 0;
+      if (elapsed() >= o_.cpu_budget) return stopped_ = true;
+    }
     return false;
   }
   bool stopped() const { return stopped_; }
@@ -181,6 +189,7 @@ class Run {
   float beta_;
   double start_;
   bool stopped_ = false;
+  int moves_unclocked_ = 0;
   Solution best_fit_;
   double fit_cost_ = std::numeric_limits<double>::infinity();
   bool have_fit_ = false;

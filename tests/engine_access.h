@@ -45,9 +45,11 @@ struct Engine_Access {
     fp.orders_.pack(fp.modules, packed);
     fp.orders_.critical_chain(packed, horizontal, chain);
   }
-  /// A move of the annealing mix (critical or not), then its take-back.
+  /// A move of the annealing mix (critical or not), then its take-back;
+  /// insertions as with wire in the cost.
   static void move_and_take_back(Clo_Red_Graph& fp, bool critical) {
-    const Move_Weights& mix = kMoveTuning.cold.weights;
+    Move_Weights mix = kMoveTuning.cold.weights;
+    mix[static_cast<std::size_t>(Move_Kind::insertion)] = kMoveTuning.insertion_weight;
     Start_Packing start;
     const Undo_Step done = critical ? Move_Policy::critical_move(fp, mix, start) : Move_Policy::random_move(fp, mix);
     Move_Policy::take_back(fp, done);

@@ -337,6 +337,39 @@ TEST(ModuleOrders, SwapsFollowThePermutations) {
   }
 }
 
+// Moving a module to places p and q is erasing it from both orders and
+// inserting it at p in the first and q in the second; moved back to its old
+// places, the orders are as before.
+TEST(ModuleOrders, MoveToIsEraseAndInsertAndMovesBack) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 rng(seed);
+    Case c = random_case(rng, 2 + static_cast<int>(seed % 10));
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Module_Orders orders;
+    ASSERT_TRUE(orders_of(c, orders));
+    const int N = size_of(c);
+    for (int step = 0; step < 20; ++step) {
+      const int a = static_cast<int>(rng() % static_cast<unsigned>(N)) + 1;
+      const int p = static_cast<int>(rng() % static_cast<unsigned>(N));
+      const int q = static_cast<int>(rng() % static_cast<unsigned>(N));
+      const Module_Orders before = orders;
+      const int old_p = orders.first_places()[static_cast<std::size_t>(a)];
+      const int old_q = orders.second_places()[static_cast<std::size_t>(a)];
+      orders.move_to(a, p, q);
+      for (const auto& [order, place] : {std::pair{&c.first, p}, std::pair{&c.second, q}}) {
+        order->erase(std::find(order->begin(), order->end(), a));
+        order->insert(order->begin() + place, a);
+      }
+      Module_Orders expected;
+      ASSERT_TRUE(orders_of(c, expected));
+      ASSERT_TRUE(orders == expected) << "step " << step;
+      Module_Orders back = orders;
+      back.move_to(a, old_p, old_q);
+      ASSERT_TRUE(back == before) << "step " << step;
+    }
+  }
+}
+
 // A critical chain abuts from the far edge back to 0, each module before the
 // next in the chain's direction by the permutations themselves.
 TEST(ModuleOrders, CriticalChainsAbutFromEdgeToEdge) {
