@@ -210,9 +210,6 @@ int Move_Policy::partner(Clo_Red_Graph& fp, int module, bool in_second) {
   return b;
 }
 
-// The other module and the order of a sequence swap of `module`. (Without a
-// reach the partner is drawn before the order, as it always was, so seeded
-// runs repeat.)
 Undo_Step Move_Policy::insert_beside(Clo_Red_Graph& fp, int module) {
   const Module& m = fp.modules[static_cast<std::size_t>(module - 1)];
   int other = 0;
@@ -242,6 +239,9 @@ Undo_Step Move_Policy::insert_beside(Clo_Red_Graph& fp, int module) {
   return {Move_Kind::insertion, module, from_first, false, from_second};
 }
 
+// The other module and the order of a sequence swap of `module`. (Without a
+// reach the partner is drawn before the order, as it always was, so seeded
+// runs repeat.)
 std::pair<int, bool> Move_Policy::swap_partner(Clo_Red_Graph& fp, int module) {
   if (fp.move_reach() <= 0) {
     const int other = other_module(module, fp.modules_N);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <set>
@@ -300,74 +301,78 @@ TEST(ModuleOrders, PlantedPlacements) {
   }
 }
 
-// A sequence swap exchanges two modules in one order, an interchange their
-// places in both; either undoes itself when made again.
-TEST(ModuleOrders, SwapsFollowThePermutations) {
+namespace {
+
+// Random orders of 2 to 11 modules (seeds 1 to 40), 20 steps each: `step`
+// changes `orders` and `c`'s permutations alike, and checks.
+void walk_random_orders(const std::function<void(std::mt19937&, Case&, Module_Orders&, int, int)>& step) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     std::mt19937 rng(seed);
     Case c = random_case(rng, 2 + static_cast<int>(seed % 10));
     SCOPED_TRACE("seed " + std::to_string(seed));
     Module_Orders orders;
     ASSERT_TRUE(orders_of(c, orders));
-    const int N = size_of(c);
-    for (int step = 0; step < 20; ++step) {
-      const int a = static_cast<int>(rng() % static_cast<unsigned>(N)) + 1;
-      const int b = a % N + 1;
-      const int kind = static_cast<int>(rng() % 3);  // in the first order, in the second, in both
-      const auto make = [&](Module_Orders& o) {
-        if (kind == 2)
-          o.interchange(a, b);
-        else
-          o.sequence_swap(a, b, kind == 1);
-      };
-      const auto swap_in = [&](std::vector<int>& order) {
-        std::iter_swap(std::find(order.begin(), order.end(), a), std::find(order.begin(), order.end(), b));
-      };
-      const Module_Orders before = orders;
-      make(orders);
-      if (kind != 1) swap_in(c.first);
-      if (kind != 0) swap_in(c.second);
-      Module_Orders expected;
-      ASSERT_TRUE(orders_of(c, expected));
-      ASSERT_TRUE(orders == expected) << "step " << step;
-      Module_Orders again = orders;
-      make(again);
-      ASSERT_TRUE(again == before) << "step " << step;
+    for (int k = 0; k < 20; ++k) {
+      step(rng, c, orders, size_of(c), k);
+      if (::testing::Test::HasFatalFailure()) return;
     }
   }
+}
+
+}  // namespace
+
+// A sequence swap exchanges two modules in one order, an interchange their
+// places in both; either undoes itself when made again.
+TEST(ModuleOrders, SwapsFollowThePermutations) {
+  walk_random_orders([](std::mt19937& rng, Case& c, Module_Orders& orders, int N, int step) {
+    const int a = static_cast<int>(rng() % static_cast<unsigned>(N)) + 1;
+    const int b = a % N + 1;
+    const int kind = static_cast<int>(rng() % 3);  // in the first order, in the second, in both
+    const auto make = [&](Module_Orders& o) {
+      if (kind == 2)
+        o.interchange(a, b);
+      else
+        o.sequence_swap(a, b, kind == 1);
+    };
+    const auto swap_in = [&](std::vector<int>& order) {
+      std::iter_swap(std::find(order.begin(), order.end(), a), std::find(order.begin(), order.end(), b));
+    };
+    const Module_Orders before = orders;
+    make(orders);
+    if (kind != 1) swap_in(c.first);
+    if (kind != 0) swap_in(c.second);
+    Module_Orders expected;
+    ASSERT_TRUE(orders_of(c, expected));
+    ASSERT_TRUE(orders == expected) << "step " << step;
+    Module_Orders again = orders;
+    make(again);
+    ASSERT_TRUE(again == before) << "step " << step;
+  });
 }
 
 // Moving a module to places p and q is erasing it from both orders and
 // inserting it at p in the first and q in the second; moved back to its old
 // places, the orders are as before.
 TEST(ModuleOrders, MoveToIsEraseAndInsertAndMovesBack) {
-  for (unsigned seed = 1; seed <= 40; ++seed) {
-    std::mt19937 rng(seed);
-    Case c = random_case(rng, 2 + static_cast<int>(seed % 10));
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    Module_Orders orders;
-    ASSERT_TRUE(orders_of(c, orders));
-    const int N = size_of(c);
-    for (int step = 0; step < 20; ++step) {
-      const int a = static_cast<int>(rng() % static_cast<unsigned>(N)) + 1;
-      const int p = static_cast<int>(rng() % static_cast<unsigned>(N));
-      const int q = static_cast<int>(rng() % static_cast<unsigned>(N));
-      const Module_Orders before = orders;
-      const int old_p = orders.first_places()[static_cast<std::size_t>(a)];
-      const int old_q = orders.second_places()[static_cast<std::size_t>(a)];
-      orders.move_to(a, p, q);
-      for (const auto& [order, place] : {std::pair{&c.first, p}, std::pair{&c.second, q}}) {
-        order->erase(std::find(order->begin(), order->end(), a));
-        order->insert(order->begin() + place, a);
-      }
-      Module_Orders expected;
-      ASSERT_TRUE(orders_of(c, expected));
-      ASSERT_TRUE(orders == expected) << "step " << step;
-      Module_Orders back = orders;
-      back.move_to(a, old_p, old_q);
-      ASSERT_TRUE(back == before) << "step " << step;
+  walk_random_orders([](std::mt19937& rng, Case& c, Module_Orders& orders, int N, int step) {
+    const int a = static_cast<int>(rng() % static_cast<unsigned>(N)) + 1;
+    const int p = static_cast<int>(rng() % static_cast<unsigned>(N));
+    const int q = static_cast<int>(rng() % static_cast<unsigned>(N));
+    const Module_Orders before = orders;
+    const int old_p = orders.first_places()[static_cast<std::size_t>(a)];
+    const int old_q = orders.second_places()[static_cast<std::size_t>(a)];
+    orders.move_to(a, p, q);
+    for (const auto& [order, place] : {std::pair{&c.first, p}, std::pair{&c.second, q}}) {
+      order->erase(std::find(order->begin(), order->end(), a));
+      order->insert(order->begin() + place, a);
     }
-  }
+    Module_Orders expected;
+    ASSERT_TRUE(orders_of(c, expected));
+    ASSERT_TRUE(orders == expected) << "step " << step;
+    Module_Orders back = orders;
+    back.move_to(a, old_p, old_q);
+    ASSERT_TRUE(back == before) << "step " << step;
+  });
 }
 
 // A critical chain abuts from the far edge back to 0, each module before the
