@@ -98,12 +98,12 @@ class Clo_Red_Graph : public FloorPlan {
   /// The last Compute_Cost weighed wire length (modes 'w' and 's').
   bool weighs_wire() const { return last_weights_.mode == 'w' || last_weights_.mode == 's'; }
   /// The cost of the current placement under the last Compute_Cost's
-  /// weights, as a whole evaluation would give it, but the wire length is computed only when the
-  /// placement, weighed with the wire length `start_wire` of the placement
-  /// the move started from, costs at most `bound` plus `wire_share` of that
-  /// wire's term; otherwise that cost is returned (above `bound`) and
-  /// getWire() stays `start_wire`. The next packing (and, when weighed in
-  /// full, wire length) need not be computed again.
+  /// weights, as weigh_as_last gives it, but the wire length is computed
+  /// only when the placement, weighed with the wire length `start_wire` of
+  /// the placement the move started from, costs at most `bound` plus
+  /// `wire_share` of that wire's term; otherwise that cost is returned
+  /// (above `bound`) and getWire() stays `start_wire`. The next packing
+  /// (and, when weighed in full, wire length) need not be computed again.
   double weigh_as_last_within(double bound, std::int64_t start_wire, double wire_share);
   /// A fixed outline [0, width] x [0, height] every later Compute_Cost (and
   /// so every filtered move's try) adds a penalty for, `weight` times the

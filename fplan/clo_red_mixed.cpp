@@ -252,19 +252,19 @@ bool Clo_Red_Graph::rebuild_edge(int most) {
 
 double Clo_Red_Graph::weigh_as_last() {
   packing();
-  if (last_weights_.mode == 'w' || last_weights_.mode == 's') Update_Wire_Length();
+  if (weighs_wire()) Update_Wire_Length();
   std::int64_t A = last_weights_.A;
   std::int64_t W = last_weights_.W;
   Compute_Cost(last_weights_.mode, last_weights_.alpha, last_weights_.beta, A, W);
   // The caller weighs the placement next, if it keeps it: spare it packing
   // again.
-  weighed_ = last_weights_.mode == 'w' || last_weights_.mode == 's' ? Weighed::packing_and_wire : Weighed::packing;
+  weighed_ = weighs_wire() ? Weighed::packing_and_wire : Weighed::packing;
   return Cost;
 }
 
 double Clo_Red_Graph::weigh_as_last_within(double bound, std::int64_t start_wire, double wire_share) {
   const Cost_Weights w = last_weights_;
-  if (w.mode != 'w' && w.mode != 's') return weigh_as_last();
+  if (!weighs_wire()) return weigh_as_last();
   if (weighed_ == Weighed::packing_and_wire) return Cost;  // weighed in full since the last move
   packing();
   std::int64_t A = w.A;
