@@ -77,12 +77,18 @@ constexpr int kReachDivisor = 7;
 constexpr int kLeastReach = 10;
 constexpr int kMostReach = 30;
 // Share of a budgeted annealing spent warm in mode 's' on designs searched
-// from hot. Warm moves decide which modules lie near which, and so most of
-// the wire length, which cold moves that shorten the chip cannot undo: on
-// ami33 at 5 s (weights 0.5 / 0.5, seeds 1 to 20) 0.6 left 7.8 % dead space
-// and wire 49,000 (medians) against 8.7 % and 52,100 at 0.4; 0.2 was
-// worse, 0.75 and 0.9 no better.
-constexpr double kScaledWarmShare = 0.6;
+// from hot, and the cold stage taken up from the best placement met. Warm
+// moves decide which modules lie near which, and so most of the wire
+// length; the cold moves (many tries each) then only descend, and on small
+// designs they find almost nothing: in traced ami33 runs at 5 s the cold
+// stage (0.4 of the time) never lowered the best cost's area, its walk
+// staying at a placement costlier than the best. On ami33 at 5 s (seeds
+// 101 to 180) 0.95 and the restart left a mean cost 1.7 % lower than 0.6
+// without it, as doubling the time did (dead space 8.57 % against 8.73 %,
+// wire 46,740 against 48,800, medians); on n50 (20 seeds) 0.7 % lower,
+// on n30 and n100 the same within the noise. (On the previous machine,
+// without the restart, 0.6 had beaten 0.4, 0.75 and 0.9.)
+constexpr double kScaledWarmShare = 0.95;
 // ... and the acceptance at which it ends (term_temp; 0.3 in the other
 // modes). With the shorter cold part the last steps descend instead of
 // still taking a third of the average rises: ami33 as above, 7.8 % / 47,800
@@ -239,6 +245,7 @@ bool fit_to_design(Search_Options& o, int modules) {
     if (o.mode == 's') {
       o.warm_share = kScaledWarmShare;
       o.term_temp = kScaledTermTemp;
+      o.cold_from_best = true;
     }
     return false;
   }
@@ -330,6 +337,7 @@ Search_Result SA_Floorplanning(Clo_Red_Graph& fp, const Search_Options& o) {
   if (o.report) std::cout.precision(4);
   Line line;
   Running_Spread chain;  // costs of the step's candidates
+  bool cold_stage = false;
   int count = 0;
   float reject_rate = 0;
   bool frozen = false;
@@ -342,6 +350,14 @@ Search_Result SA_Floorplanning(Clo_Red_Graph& fp, const Search_Options& o) {
       Best = E;
       best_cost = pre_cost;
       run.note(pre_cost);
+    }
+    if (!cold_stage && count > o.hill_climb_stage && Actual_T <= kHighTemperature) {
+      cold_stage = true;
+      if (budgeted && o.cold_from_best && ln_P > ln_high) {
+        fp.recover(Best);
+        E = Best;
+        pre_cost = best_cost;
+      }
     }
     float total_cost = 0;
     ++count;

@@ -45,6 +45,9 @@ struct Search_Options {
   // Share of the annealing time of a budgeted run spent above the high
   // temperatures' bound (kHighTemperature in search.cpp).
   double warm_share = 0.4;
+  // A budgeted run that starts hot takes up its cold stage from the best
+  // placement met, not from where the warm walk happens to be.
+  bool cold_from_best = false;
   // Annealing moves pair a module only with modules at most this many
   // places away from it in an order (0: with any module).
   int move_reach = 0;
