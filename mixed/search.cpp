@@ -77,18 +77,24 @@ constexpr int kReachDivisor = 7;
 constexpr int kLeastReach = 10;
 constexpr int kMostReach = 30;
 // Share of a budgeted annealing spent warm in mode 's' on designs searched
-// from hot, and the cold stage taken up from the best placement met. Warm
-// moves decide which modules lie near which, and so most of the wire
-// length; the cold moves (many tries each) then only descend, and on small
-// designs they find almost nothing: in traced ami33 runs at 5 s the cold
-// stage (0.4 of the time) never lowered the best cost's area, its walk
-// staying at a placement costlier than the best. On ami33 at 5 s (seeds
-// 101 to 180) 0.95 and the restart left a mean cost 1.7 % lower than 0.6
-// without it, as doubling the time did (dead space 8.57 % against 8.73 %,
-// wire 46,740 against 48,800, medians); on n50 (20 seeds) 0.7 % lower,
-// on n30 and n100 the same within the noise. (On the previous machine,
-// without the restart, 0.6 had beaten 0.4, 0.75 and 0.9.)
-constexpr double kScaledWarmShare = 0.95;
+// from hot. Warm moves decide which modules lie near which, and so most of
+// the wire length, which cold moves that shorten the chip cannot undo: on
+// ami33 at 5 s (weights 0.5 / 0.5, seeds 1 to 20) 0.6 left 7.8 % dead space
+// and wire 49,000 (medians) against 8.7 % and 52,100 at 0.4; 0.2 was
+// worse, 0.75 and 0.9 no better.
+constexpr double kScaledWarmShare = 0.6;
+// Below kLargeDesign modules the cold moves (many tries each) find almost
+// nothing to improve once the warm walk has placed the modules: in traced
+// ami33 runs the cold stage never lowered the best cost's area, its walk
+// staying at a placement costlier than the best. There the warm walk takes
+// kSmallScaledWarmShare of the time and the cold stage starts from the best
+// placement met: on ami33 at 5 s (seeds 101 to 180) a mean cost 1.7 %
+// lower than 0.6 without the restart, as doubling the time gave (dead
+// space 8.57 % against 8.73 %, wire 46,740 against 48,800, medians); on
+// n50 (20 seeds) 0.7 % lower, on n30 the same within the noise. On n100
+// the cold moves still pack: the same within the noise, slightly worse.
+// Only without a fixed outline, where the cold moves fit the chip in.
+constexpr double kSmallScaledWarmShare = 0.95;
 // ... and the acceptance at which it ends (term_temp; 0.3 in the other
 // modes). With the shorter cold part the last steps descend instead of
 // still taking a third of the average rises: ami33 as above, 7.8 % / 47,800
@@ -243,9 +249,11 @@ bool fit_to_design(Search_Options& o, int modules) {
   const bool outlined = o.outline_width > 0 && o.outline_height > 0;
   if (modules < (o.mode == 'a' || outlined ? kLargeDesign : kLargeWireDesign)) {
     if (o.mode == 's') {
-      o.warm_share = kScaledWarmShare;
+      // In a fixed outline the cold moves pack the chip into it.
+      const bool small = modules < kLargeDesign && !outlined;
+      o.warm_share = small ? kSmallScaledWarmShare : kScaledWarmShare;
       o.term_temp = kScaledTermTemp;
-      o.cold_from_best = true;
+      o.cold_from_best = small;
     }
     return false;
   }
