@@ -345,7 +345,8 @@ Search_Result SA_Floorplanning(Clo_Red_Graph& fp, const Search_Options& o) {
   if (o.report) std::cout.precision(4);
   Line line;
   Running_Spread chain;  // costs of the step's candidates
-  bool cold_stage = false;
+  // Cleared once the cold moves begin from the best placement.
+  bool cold_from_best = budgeted && o.cold_from_best && ln_P > ln_high;
   int count = 0;
   float reject_rate = 0;
   bool frozen = false;
@@ -359,13 +360,11 @@ Search_Result SA_Floorplanning(Clo_Red_Graph& fp, const Search_Options& o) {
       best_cost = pre_cost;
       run.note(pre_cost);
     }
-    if (!cold_stage && count > o.hill_climb_stage && Actual_T <= kHighTemperature) {
-      cold_stage = true;
-      if (budgeted && o.cold_from_best && ln_P > ln_high) {
-        fp.recover(Best);
-        E = Best;
-        pre_cost = best_cost;
-      }
+    if (cold_from_best && count > o.hill_climb_stage && Actual_T <= kHighTemperature) {
+      cold_from_best = false;
+      fp.recover(Best);
+      E = Best;
+      pre_cost = best_cost;
     }
     float total_cost = 0;
     ++count;
