@@ -93,7 +93,7 @@ constexpr double kScaledWarmShare = 0.6;
 // space 8.57 % against 8.73 %, wire 46,740 against 48,800, medians); on
 // n50 (20 seeds) 0.7 % lower, on n30 the same within the noise. On n100
 // the cold moves still pack: the same within the noise, slightly worse.
-// Only without a fixed outline, where the cold moves fit the chip in.
+// Not in a fixed outline: there the cold moves fit the chip into it.
 constexpr double kSmallScaledWarmShare = 0.95;
 // ... and the acceptance at which it ends (term_temp; 0.3 in the other
 // modes). With the shorter cold part the last steps descend instead of
