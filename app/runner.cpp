@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 
+#include "fplan/search_random.h"
 #include "graph/graph.h"
 #include "mixed/search.h"
 
@@ -61,7 +62,7 @@ bool write_all(int fd, const std::string& text) {
   r.run = run;
   r.seed = o.seed + static_cast<std::uint32_t>(run);
   try {
-    std::srand(r.seed);
+    search_srand(r.seed);
     graph::Graph::seed_random(r.seed);
     Search_Options so;
     so.mode = o.mode;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fplan/clo_red.h"
+#include "fplan/search_random.h"
 
 namespace {
 double run_once(const std::string& file, int moves, bool check) {
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
       Clo_Red_Graph probe;
       probe.read(file);
       n = probe.size();
-      std::srand(1);
+      search_srand(1);
       for (int r = 0; r < reps; ++r) rates.push_back(run_once(file, moves, check));
     } catch (int) {
       return 2;

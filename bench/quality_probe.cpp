@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fplan/search_random.h"
 #include "mixed/quenlix.h"
 
 namespace {
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     dup2(devnull, STDOUT_FILENO);
-    std::srand(seed);
+    search_srand(seed);
     graph::Graph::seed_random(seed);
     const double start = user_seconds();
     fp.init_square();

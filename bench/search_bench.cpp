@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fplan/morvane.h"
+#include "fplan/search_random.h"
 #include "mixed/quenlix.h"
 
 namespace {
@@ -35,7 +36,7 @@ struct Figures {
 Figures run(const std::string& file, bool mixed, int times, char mode, unsigned seed) {
   Clo_Red_Graph fp;
   fp.read(file);
-  std::srand(seed);
+  search_srand(seed);
   graph::Graph::seed_random(seed);
   const double start = user_seconds();
   if (mixed) {

@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "fplan/clo_red.h"
+#include "fplan/search_random.h"
 #include "hv_matrix/trans_closure_reduction.h"
 
 namespace {
@@ -113,7 +114,7 @@ int Clo_Red_Graph::reverse_edge(Graph& trans_closure_G, Graph& trans_reduction_G
 
 void Clo_Red_Graph::rotate() {
   const int size = modules_N;
-  rotate(std::rand() % size + 1);
+  rotate(search_rand() % size + 1);
 }
 
 void Clo_Red_Graph::rotate(int node_label) {
@@ -149,7 +150,7 @@ void Clo_Red_Graph::size_changed(int node_label) {
 void Clo_Red_Graph::permutate() {
   int success = 0;
   do {
-    const int c = std::rand() % 5;
+    const int c = search_rand() % 5;
     success = 1;
     switch (c) {
       case 0:

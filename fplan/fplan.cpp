@@ -23,6 +23,8 @@
 #include <tuple>
 #include <utility>
 
+#include "fplan/search_random.h"
+
 namespace {
 
 constexpr std::size_t kMaxToken = 39;
@@ -131,7 +133,7 @@ void FloorPlan::reshape_module(int index, int width) {
     std::tie(m.pins[p].x, m.pins[p].y) = scaled_pin(shape, shape.read_pins[p], m.width, m.height);
 }
 
-float rand_01() { return std::rand() % 1000 / 1000.0f; }
+float rand_01() { return search_rand() % 1000 / 1000.0f; }
 
 void error(const std::string& msg, const std::string& msg2) {
   std::string text = msg;

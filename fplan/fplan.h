@@ -151,7 +151,7 @@ class FloorPlan {
   void read_text(std::string text, const std::string& file);
 };
 
-/// A pseudo-random number in [0, 1) with three decimals, from rand().
+/// A pseudo-random number in [0, 1) with three decimals, from search_rand().
 float rand_01();
 
 /// Writes `msg` with its first "%s" replaced by `msg2`, a line end, flushes

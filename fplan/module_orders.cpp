@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fplan/search_random.h"
+
 namespace {
 std::size_t at(int label) { return static_cast<std::size_t>(label); }
 
@@ -223,7 +225,7 @@ void Module_Orders::critical_chain(const Order_Packing& packed, bool horizontal,
   for (auto it = ending_at(horizontal ? packed.width : packed.height); it != by_end.end(); ++it)
     tight.push_back(it->second);
   if (tight.empty()) return;
-  int t = tight[static_cast<std::size_t>(std::rand()) % tight.size()];
+  int t = tight[static_cast<std::size_t>(search_rand()) % tight.size()];
   for (;;) {
     const int start = low[at(t)];
     if (start == 0) break;
@@ -231,7 +233,7 @@ void Module_Orders::critical_chain(const Order_Packing& packed, bool horizontal,
     for (auto it = ending_at(start); it != by_end.end() && it->first == start; ++it)
       if (before(it->second, t)) tight.push_back(it->second);
     if (tight.empty()) break;
-    const int x = tight[static_cast<std::size_t>(std::rand()) % tight.size()];
+    const int x = tight[static_cast<std::size_t>(search_rand()) % tight.size()];
     chain.emplace_back(x, t);
     t = x;
   }
@@ -293,14 +295,14 @@ bool Module_Orders::rebuild_edge(const Modules& modules, int most, const std::fu
   int width = 0;
   int height = 0;
   pack(modules, x_of, y_of, width, height);
-  const bool top = std::rand() % 2 == 0;
+  const bool top = search_rand() % 2 == 0;
   taken.clear();
   for (int k = 1; k <= N; ++k) {
     const Module& m = modules[at(k) - 1];
     if (top ? y_of[at(k)] + m.height == height : x_of[at(k)] + m.width == width) taken.push_back(k);
   }
   while (static_cast<int>(taken.size()) > most)
-    taken.erase(taken.begin() + std::rand() % static_cast<int>(taken.size()));
+    taken.erase(taken.begin() + search_rand() % static_cast<int>(taken.size()));
   if (taken.empty() || static_cast<int>(taken.size()) == N) return false;
   // Largest first: the small ones then fill what is left around them.
   std::sort(taken.begin(), taken.end(), [&modules](int a, int b) {
@@ -337,7 +339,7 @@ bool Module_Orders::rebuild_edge(const Modules& modules, int most, const std::fu
           if (best_area < 0 || area < best_area) {
             best_area = area;
             ties = 1;
-          } else if (area > best_area || std::rand() % ++ties != 0) {
+          } else if (area > best_area || search_rand() % ++ties != 0) {
             continue;
           }
           best_i = i;

@@ -67,7 +67,7 @@ class Module_Orders {
   /// The module pairs (x, t), x right before t, of one longest chain of
   /// modules side by side (horizontal) or stacked, from the chip's far edge
   /// back to its near one, in `packed` (these orders packed); ties are
-  /// broken by rand().
+  /// broken by search_rand().
   void critical_chain(const Order_Packing& packed, bool horizontal, std::vector<std::pair<int, int>>& chain) const;
 
   /// Both transitive reductions: nodes 0 to N + 1 (label = position), per
@@ -76,7 +76,7 @@ class Module_Orders {
   void reductions(Graph& h_red_G, Graph& v_red_G, const Modules& modules) const;
 
   /// Takes up to `most` of the modules along the top or the right edge of
-  /// the chip (rand() picks which edge, and which modules when more lie
+  /// the chip (search_rand() picks which edge, and which modules when more lie
   /// there) out of both orders and puts them back one at a time, largest
   /// first, each at the pair of places and the orientation that give the
   /// smallest chip area; `turn(label)` turns a module in `modules` when the

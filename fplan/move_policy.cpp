@@ -6,11 +6,12 @@
 #include <utility>
 
 #include "fplan/clo_red.h"
+#include "fplan/search_random.h"
 
 namespace {
 // A move kind drawn with the given weights.
 Move_Kind draw_kind(const Move_Weights& weights) {
-  int c = std::rand() % std::accumulate(weights.begin(), weights.end(), 0);
+  int c = search_rand() % std::accumulate(weights.begin(), weights.end(), 0);
   int kind = 0;
   while (c >= weights[static_cast<std::size_t>(kind)]) c -= weights[static_cast<std::size_t>(kind++)];
   return static_cast<Move_Kind>(kind);
@@ -25,10 +26,10 @@ int other_width(const Soft_Shape& shape, int now, int toward) {
   if (toward > 0 && now < hi) lo = now + 1;
   if (lo == hi) return lo;
   if (lo <= now && now <= hi) {
-    const int w = lo + std::rand() % (hi - lo);
+    const int w = lo + search_rand() % (hi - lo);
     return w >= now ? w + 1 : w;
   }
-  return lo + std::rand() % (hi - lo + 1);
+  return lo + search_rand() % (hi - lo + 1);
 }
 
 // The stage's weights, with reshapes on designs with soft modules.
@@ -42,7 +43,7 @@ Move_Weights weights_for(const Clo_Red_Graph& fp, const Move_Weights& weights) {
 
 // One of the N - 1 modules other than `module`, uniformly.
 int other_module(int module, int N) {
-  const int other = std::rand() % (N - 1) + 1;
+  const int other = search_rand() % (N - 1) + 1;
   return other >= module ? other + 1 : other;
 }
 
@@ -50,10 +51,10 @@ int other_module(int module, int N) {
 
 void Move_Policy::sampling_move(Clo_Red_Graph& fp) {
   const int N = fp.modules_N;
-  if (N >= 2 && fp.keep_orders() && std::rand() % kMoveTuning.sampling_rotation_one_in != 0) {
-    const bool in_plus = std::rand() % 2 == 0;
+  if (N >= 2 && fp.keep_orders() && search_rand() % kMoveTuning.sampling_rotation_one_in != 0) {
+    const bool in_plus = search_rand() % 2 == 0;
     const std::vector<int>& place = in_plus ? fp.orders_.second_places() : fp.orders_.first_places();
-    const int a = std::rand() % N + 1;
+    const int a = search_rand() % N + 1;
     const int at = place[static_cast<std::size_t>(a)];
     const int next = at + 1 < N ? at + 1 : at - 1;
     int b = 1;
@@ -61,11 +62,11 @@ void Move_Policy::sampling_move(Clo_Red_Graph& fp) {
     fp.sequence_swap(a, b, in_plus);
     return;
   }
-  turn(fp, std::rand() % N + 1);
+  turn(fp, search_rand() % N + 1);
 }
 
 void Move_Policy::annealing_move(Clo_Red_Graph& fp, const Stage_Moves& stage) {
-  if (!fp.has_soft() && rebuild_fits(fp) && std::rand() % 1000 < kMoveTuning.rebuild_per_mille &&
+  if (!fp.has_soft() && rebuild_fits(fp) && search_rand() % 1000 < kMoveTuning.rebuild_per_mille &&
       fp.rebuild_edge(kMoveTuning.rebuild_modules))
     return;
   filtered_move(fp, stage);
@@ -78,7 +79,7 @@ void Move_Policy::filtered_move(Clo_Red_Graph& fp, const Stage_Moves& stage) {
   const std::int64_t start_wire = fp.getWire();
   const Move_Weights weights = weights_for(fp, stage.weights);
   for (int k = 1;; ++k) {
-    const Undo_Step done = std::rand() % 100 < stage.critical_percent ? critical_move(fp, weights, start)
+    const Undo_Step done = search_rand() % 100 < stage.critical_percent ? critical_move(fp, weights, start)
                                                                        : random_move(fp, weights);
     if (k == stage.tries) return;  // kept unweighed
     if (fp.weigh_as_last_within(before, start_wire, kMoveTuning.screen_wire_share) <= before) return;
@@ -91,10 +92,10 @@ Undo_Step Move_Policy::random_move(Clo_Red_Graph& fp, const Move_Weights& weight
   for (;;) {
     switch (draw_kind(weights)) {
       case Move_Kind::rotation:
-        return turn(fp, std::rand() % N + 1);
+        return turn(fp, search_rand() % N + 1);
       case Move_Kind::interchange:
         if (N >= 2) {
-          const int a = std::rand() % N + 1;
+          const int a = search_rand() % N + 1;
           const int b = partner(fp, a, false);
           fp.interchange(a, b);
           return {Move_Kind::interchange, a, b};
@@ -102,17 +103,17 @@ Undo_Step Move_Policy::random_move(Clo_Red_Graph& fp, const Move_Weights& weight
         break;
       case Move_Kind::sequence_swap:
         if (N >= 2) {
-          const int a = std::rand() % N + 1;
+          const int a = search_rand() % N + 1;
           const auto [b, in_plus] = swap_partner(fp, a);
           if (fp.sequence_swap(a, b, in_plus)) return {Move_Kind::sequence_swap, a, b, in_plus};
         }
         break;
       case Move_Kind::reshape:
         if (!fp.soft_labels_.empty())
-          return turn(fp, fp.soft_labels_[static_cast<std::size_t>(std::rand()) % fp.soft_labels_.size()]);
+          return turn(fp, fp.soft_labels_[static_cast<std::size_t>(search_rand()) % fp.soft_labels_.size()]);
         break;
       case Move_Kind::insertion:
-        if (N >= 2 && fp.keep_orders()) return insert_beside(fp, std::rand() % N + 1);
+        if (N >= 2 && fp.keep_orders()) return insert_beside(fp, search_rand() % N + 1);
         break;
     }
   }
@@ -120,7 +121,7 @@ Undo_Step Move_Policy::random_move(Clo_Red_Graph& fp, const Move_Weights& weight
 
 Undo_Step Move_Policy::critical_move(Clo_Red_Graph& fp, const Move_Weights& weights, Start_Packing& start) {
   thread_local std::vector<std::pair<int, int>> chain;
-  const bool horizontal = std::rand() % 2 == 0;
+  const bool horizontal = search_rand() % 2 == 0;
   const Move_Kind kind = draw_kind(weights);
   if (!fp.keep_orders()) return random_move(fp, weights);
   if (!start.made) {
@@ -129,8 +130,8 @@ Undo_Step Move_Policy::critical_move(Clo_Red_Graph& fp, const Move_Weights& weig
   }
   fp.orders_.critical_chain(start.packed, horizontal, chain);
   if (chain.empty()) return random_move(fp, weights);
-  const auto& [x, t] = chain[static_cast<std::size_t>(std::rand()) % chain.size()];
-  const int module = std::rand() % 2 == 0 ? x : t;
+  const auto& [x, t] = chain[static_cast<std::size_t>(search_rand()) % chain.size()];
+  const int module = search_rand() % 2 == 0 ? x : t;
   switch (kind) {
     case Move_Kind::rotation:
     case Move_Kind::reshape:
@@ -202,7 +203,7 @@ int Move_Policy::partner(Clo_Red_Graph& fp, int module, bool in_second) {
   const int at = place[static_cast<std::size_t>(module)];
   const int low = std::max(0, at - reach);
   const int high = std::min(N - 1, at + reach);
-  int to = low + std::rand() % (high - low);
+  int to = low + search_rand() % (high - low);
   if (to >= at) ++to;
   if (!in_second) return fp.orders_.first_order()[static_cast<std::size_t>(to)];
   int b = 1;
@@ -214,10 +215,10 @@ Undo_Step Move_Policy::insert_beside(Clo_Red_Graph& fp, int module) {
   const Module& m = fp.modules[static_cast<std::size_t>(module - 1)];
   int other = 0;
   if (!m.pins.empty()) {
-    const Pin& pin = m.pins[static_cast<std::size_t>(std::rand()) % m.pins.size()];
+    const Pin& pin = m.pins[static_cast<std::size_t>(search_rand()) % m.pins.size()];
     if (pin.net > 0) {
       const Net& net = fp.network[static_cast<std::size_t>(pin.net - 1)];
-      const Pin_Ref& r = net[static_cast<std::size_t>(std::rand()) % net.size()];
+      const Pin_Ref& r = net[static_cast<std::size_t>(search_rand()) % net.size()];
       if (r.mod != module - 1 && r.mod < fp.modules_N) other = r.mod + 1;
     }
   }
@@ -229,7 +230,7 @@ Undo_Step Move_Policy::insert_beside(Clo_Red_Graph& fp, int module) {
   // Without the module, `other` stands one place earlier where it came
   // after it. After it in both orders is right of it, before in both left;
   // after in the first and before in the second above, the reverse below.
-  const int side = std::rand() % 4;
+  const int side = search_rand() % 4;
   const int in_first = first[static_cast<std::size_t>(other)] - (from_first < first[static_cast<std::size_t>(other)]);
   const int in_second =
       second[static_cast<std::size_t>(other)] - (from_second < second[static_cast<std::size_t>(other)]);
@@ -245,8 +246,8 @@ Undo_Step Move_Policy::insert_beside(Clo_Red_Graph& fp, int module) {
 std::pair<int, bool> Move_Policy::swap_partner(Clo_Red_Graph& fp, int module) {
   if (fp.move_reach() <= 0) {
     const int other = other_module(module, fp.modules_N);
-    return {other, std::rand() % 2 == 0};
+    return {other, search_rand() % 2 == 0};
   }
-  const bool in_second = std::rand() % 2 == 0;
+  const bool in_second = search_rand() % 2 == 0;
   return {partner(fp, module, in_second), in_second};
 }

@@ -102,7 +102,7 @@ struct Start_Packing {
   bool made = false;
 };
 
-/// The search's moves on an engine. All randomness comes from rand().
+/// The search's moves on an engine. All randomness comes from search_rand().
 class Move_Policy {
  public:
   Move_Policy() = delete;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fplan/clo_red.h"
+#include "fplan/search_random.h"
 #include "tests/oracles.h"
 
 namespace fplan_fuzz {
@@ -165,7 +166,7 @@ std::string run_engine(const std::uint8_t* data, std::size_t size) {
   if (N < 1 || N > kMaxEngineModules || pins > static_cast<std::size_t>(kMaxEnginePins) || !has_area) return "";
 
   const std::uint64_t seed = seed_of(data, size);
-  std::srand(static_cast<unsigned>(seed));
+  search_srand(static_cast<unsigned>(seed));
   graph::Graph::seed_random(seed);
   if (seed & 1)
     fp.init_square();
@@ -179,7 +180,7 @@ std::string run_engine(const std::uint8_t* data, std::size_t size) {
   fp.get_solution(kept);
   for (int move = 1; move <= kEngineMoves; ++move) {
     // The area search's move, or one of the three of the mixed search.
-    switch (std::rand() % 4) {
+    switch (search_rand() % 4) {
       case 0:
         fp.permutate();
         break;
@@ -198,7 +199,7 @@ std::string run_engine(const std::uint8_t* data, std::size_t size) {
     if (std::string problem = check_placement(fp, as_read); !problem.empty())
       return "move " + std::to_string(move) + ": " + problem;
     // Undo about a third of the moves, as the annealers do on rejection.
-    if (std::rand() % 3 == 0) {
+    if (search_rand() % 3 == 0) {
       fp.recover(kept);
       fp.Test();
       fp.packing();

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "fplan/cli_number.h"
+#include "fplan/search_random.h"
 #include "fplan/std_output.h"
 #include "mixed/save_out.h"
 
@@ -200,7 +201,7 @@ int quenlix_run(int argc, char** argv) {
   }
   if (!result_files_writable(o)) return EXIT_OUTPUT;
   const std::uint64_t seed = run_seed();
-  std::srand(static_cast<unsigned>(seed));
+  search_srand(static_cast<unsigned>(seed));
   graph::Graph::seed_random(seed);
   fp.init_square();
   SA_Floorplanning(fp, o.init_temp, o.temp_scale, o.term_temp, o.cvg_r, o.times, o.mode);

@@ -20,6 +20,7 @@
 #include "checker.h"
 #include "fplan/clo_red.h"
 #include "fplan/move_policy.h"
+#include "fplan/search_random.h"
 #include "test_files.h"
 
 struct Engine_Access {
@@ -115,7 +116,7 @@ inline Engine_State capture(const Clo_Red_Graph& fp) {
 }
 
 inline void seed_all(unsigned seed) {
-  std::srand(seed);
+  search_srand(seed);
   graph::Graph::seed_random(seed);
 }
 

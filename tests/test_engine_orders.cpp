@@ -15,6 +15,7 @@
 
 #include "checker.h"
 #include "engine_access.h"
+#include "fplan/search_random.h"
 
 namespace {
 
@@ -69,9 +70,9 @@ TEST(EngineSequenceSwap, ExchangesTwoModulesInOneOrder) {
       if (i % 3 == 0) fp.permutate1();
       Sequence_Pair sp;
       ASSERT_TRUE(read_sequence_pair(fp, sp)) << "the closures do not read as two orders, step " << i;
-      const int a = std::rand() % N + 1;
-      const int b = (a + std::rand() % (N - 1)) % N + 1;
-      const bool in_plus = std::rand() % 2 == 0;
+      const int a = search_rand() % N + 1;
+      const int b = (a + search_rand() % (N - 1)) % N + 1;
+      const bool in_plus = search_rand() % 2 == 0;
       std::vector<int>& order = in_plus ? sp.plus : sp.minus;
       std::iter_swap(std::find(order.begin(), order.end(), a), std::find(order.begin(), order.end(), b));
       ASSERT_TRUE(A::sequence_swap(fp, a, b, in_plus));

@@ -12,6 +12,7 @@
 
 #include "checker.h"
 #include "engine_access.h"
+#include "fplan/search_random.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ TEST(EngineSoft, RecoverBringsBackShapesAndEdgeLengths) {
       };
       const auto pose_before = pose();
       for (int k = 0; k < 30; ++k) {
-        const int label = 1 + std::rand() % fp.size();
+        const int label = 1 + search_rand() % fp.size();
         A::turn(fp, label);
         if (k % 4 == 0) fp.set_mirror(label, static_cast<unsigned char>(1 + k % 3));
         if (orders && k % 3 == 0) A::sequence_swap(fp, 1 + k % 5, 1 + (k + 2) % 5, k % 2 == 0);

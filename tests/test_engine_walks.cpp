@@ -15,6 +15,7 @@
 
 #include "checker.h"
 #include "engine_access.h"
+#include "fplan/search_random.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ TEST_P(EngineWalk, SnapshotsRestoreWithoutReadingTheGraphs) {
       ASSERT_TRUE(orders_agree(fp)) << "after move " << i;
       ASSERT_TRUE(check_packing(fp)) << "after move " << i;
     }
-    if (std::rand() % 3 == 0) {
+    if (search_rand() % 3 == 0) {
       fp.recover(E);
       evaluate();
       ASSERT_EQ(fp.getArea(), kept_area) << "restore after move " << i;

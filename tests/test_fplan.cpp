@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "fplan/fplan.h"
+#include "fplan/search_random.h"
 
 namespace {
 
@@ -488,3 +490,24 @@ TEST(Model, TailAndQueryMap) {
 }
 
 }  // namespace
+
+// The search's generator stands in for the C library's rand(): on the GNU C
+// library a seed must give the same sequence, so seeded runs repeat theirs.
+// Seeds past 2^31 and 0 (read as 1) included; rand_01 keeps its three
+// decimals below 1.
+TEST(Model, SearchRandomRepeatsTheLibrarySequence) {
+#ifdef __GLIBC__
+  for (const unsigned seed : {0u, 1u, 2u, 12345u, 2147483647u, 2147483648u, 3000000000u, 4294967295u}) {
+    std::srand(seed);
+    search_srand(seed);
+    for (int k = 0; k < 2000; ++k) ASSERT_EQ(search_rand(), std::rand()) << "seed " << seed << ", draw " << k;
+  }
+#endif
+  search_srand(5);
+  for (int k = 0; k < 2000; ++k) {
+    const float u = rand_01();
+    ASSERT_GE(u, 0.0f);
+    ASSERT_LT(u, 1.0f);
+    ASSERT_EQ(std::lround(u * 1000) / 1000.0f, u);
+  }
+}

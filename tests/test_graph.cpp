@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "fplan/search_random.h"
+
 namespace {
 
 using graph::edge;
@@ -526,24 +528,24 @@ TEST(ChooseEdge, SeededAndSeparateFromRand) {
 
   Graph::seed_random(42);
   EXPECT_EQ(Graph::random_seed(), 42u);
-  std::srand(1);
+  search_srand(1);
   const auto first = Draws(g, 50);
   Graph::seed_random(42);
-  std::srand(2);
-  for (int i = 0; i < 13; ++i) static_cast<void>(std::rand());
-  EXPECT_EQ(Draws(g, 50), first) << "choose_edge depends on rand()";
+  search_srand(2);
+  for (int i = 0; i < 13; ++i) static_cast<void>(search_rand());
+  EXPECT_EQ(Draws(g, 50), first) << "choose_edge depends on search_rand()";
   EXPECT_NE(Draws(g, 50), first) << "the random source does not advance";
 
-  std::srand(7);
+  search_srand(7);
   std::vector<int> plain;
-  for (int i = 0; i < 20; ++i) plain.push_back(std::rand());
-  std::srand(7);
+  for (int i = 0; i < 20; ++i) plain.push_back(search_rand());
+  search_srand(7);
   std::vector<int> interleaved;
   for (int i = 0; i < 20; ++i) {
     Draws(g, 3);
-    interleaved.push_back(std::rand());
+    interleaved.push_back(search_rand());
   }
-  EXPECT_EQ(interleaved, plain) << "choose_edge consumes rand()";
+  EXPECT_EQ(interleaved, plain) << "choose_edge consumes search_rand()";
 }
 
 // ---------------------------------------------------------------- write

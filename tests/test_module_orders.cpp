@@ -21,6 +21,7 @@
 #include "checker.h"
 #include "fplan/clo_red.h"
 #include "fplan/module_orders.h"
+#include "fplan/search_random.h"
 
 namespace {
 
@@ -381,7 +382,7 @@ TEST(ModuleOrders, CriticalChainsAbutFromEdgeToEdge) {
   int checked = 0;
   for (unsigned seed = 1; seed <= 60; ++seed) {
     std::mt19937 rng(seed);
-    std::srand(seed);
+    search_srand(seed);
     const Case c = random_case(rng, 2 + static_cast<int>(seed % 14));
     SCOPED_TRACE("seed " + std::to_string(seed));
     Packed_Case p;
@@ -416,7 +417,7 @@ TEST(ModuleOrders, RebuildKeepsPermutationsAndNeverGrowsWithOneModule) {
   int rebuilt = 0;
   for (unsigned seed = 1; seed <= 60; ++seed) {
     std::mt19937 rng(seed);
-    std::srand(seed);
+    search_srand(seed);
     Case c = random_case(rng, 2 + static_cast<int>(seed % 8));
     SCOPED_TRACE("seed " + std::to_string(seed));
     Module_Orders orders;
@@ -456,7 +457,7 @@ TEST(ModuleOrders, RebuildKeepsPermutationsAndNeverGrowsWithOneModule) {
 // The engine's closures are the relations its kept orders stand for, through
 // the search's moves, snapshots and restores.
 TEST(ModuleOrders, EngineClosuresAgreeWithTheKeptOrders) {
-  std::srand(7);
+  search_srand(7);
   graph::Graph::seed_random(7);
   Clo_Red_Graph fp;
   std::istringstream in(yal_of({{4, 2}, {3, 5}, {1, 1}, {6, 2}, {2, 7}, {5, 5}, {3, 1}, {2, 2}}));
