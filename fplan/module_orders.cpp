@@ -185,8 +185,10 @@ void pack_orders(const Modules& modules, const std::vector<int>& first_order, co
 
 void Module_Orders::pack(const Modules& modules, std::vector<int>& x_of, std::vector<int>& y_of, int& width,
                          int& height) const {
-  x_of.assign(at(size()) + 2, 0);
-  y_of.assign(at(size()) + 2, 0);
+  // Every label's corner is written: only the unused ends need clearing.
+  x_of.resize(at(size()) + 2);
+  y_of.resize(at(size()) + 2);
+  x_of.front() = y_of.front() = x_of.back() = y_of.back() = 0;
   pack_orders(modules, by_first_, plus_place_, 0, &x_of, &y_of, width, height);
 }
 

@@ -125,7 +125,14 @@ Undo_Step Move_Policy::critical_move(Clo_Red_Graph& fp, const Move_Weights& weig
   const Move_Kind kind = draw_kind(weights);
   if (!fp.keep_orders()) return random_move(fp, weights);
   if (!start.made) {
-    fp.orders_.pack(fp.modules, start.packed);
+    thread_local std::vector<std::pair<int, int>> sizes;
+    sizes.clear();
+    for (const Module& m : fp.modules) sizes.emplace_back(m.width, m.height);
+    if (sizes != start.sizes || !(fp.orders_ == start.orders)) {
+      fp.orders_.pack(fp.modules, start.packed);
+      start.orders = fp.orders_;
+      start.sizes = sizes;
+    }
     start.made = true;
   }
   fp.orders_.critical_chain(start.packed, horizontal, chain);

@@ -94,12 +94,16 @@ struct Undo_Step {
   int c = 0;             // an insertion's old place in the second order (b: in the first)
 };
 
-/// The packing of the placement a filtered move starts from, made when its
-/// first critical try needs it: every try starts there (the others are taken
-/// back).
+/// The packing of the placement a filtered move starts from, looked up when
+/// its first critical try needs it: every try starts there (the others are
+/// taken back). Most moves are rejected, so the next move often starts from
+/// the same placement: the orders and module sizes packed are kept, and the
+/// packing is made again only when they differ.
 struct Start_Packing {
   Order_Packing packed;
-  bool made = false;
+  bool made = false;  // checked for this move
+  Module_Orders orders;
+  std::vector<std::pair<int, int>> sizes;  // width and height by module
 };
 
 /// The search's moves on an engine. All randomness comes from search_rand().
