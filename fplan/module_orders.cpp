@@ -8,53 +8,6 @@
 
 namespace {
 std::size_t at(int label) { return static_cast<std::size_t>(label); }
-
-// Running maxima over places 0..n-1, read as prefix maxima (Fenwick tree).
-class Prefix_Max {
- public:
-  void reset(std::size_t n) { tree_.assign(n + 1, 0); }
-  /// Raises the value at place p to at least v. Each node further up
-  /// covers the places of the one before and more, so it holds at least
-  /// that one's maximum: the climb ends at the first node already at v.
-  void raise(std::size_t p, int v) {
-    for (std::size_t i = p + 1; i < tree_.size() && tree_[i] < v; i += i & (~i + 1)) tree_[i] = v;
-  }
-  /// The largest value at the places before p (0 when none).
-  int before(std::size_t p) const {
-    int best = 0;
-    for (std::size_t i = p; i > 0; i -= i & (~i + 1)) best = std::max(best, tree_[i]);
-    return best;
-  }
-
- private:
-  std::vector<int> tree_;
-};
-
-// Sorts (far edge, label) pairs listed by label: a stable radix sort on the
-// edge, 11 bits a pass, gives the order of std::sort on the pairs in O(N)
-// (edges are at least 0). Below kRadixLeast pairs clearing the buckets
-// costs more than a comparison sort (ami33's packing took 3.6 times as long).
-constexpr std::size_t kRadixLeast = 256;
-void sort_by_end(std::vector<std::pair<int, int>>& by_end) {
-  if (by_end.size() < kRadixLeast) {
-    std::sort(by_end.begin(), by_end.end());
-    return;
-  }
-  constexpr int kBits = 11;
-  constexpr std::size_t kBuckets = std::size_t{1} << kBits;
-  thread_local std::vector<std::pair<int, int>> spare;
-  thread_local std::vector<std::size_t> start;
-  int largest = 0;
-  for (const auto& e : by_end) largest = std::max(largest, e.first);
-  spare.resize(by_end.size());
-  for (int shift = 0; shift == 0 || (shift < 31 && (largest >> shift) > 0); shift += kBits) {
-    start.assign(kBuckets + 1, 0);
-    for (const auto& e : by_end) ++start[((static_cast<std::size_t>(e.first) >> shift) & (kBuckets - 1)) + 1];
-    for (std::size_t b = 1; b <= kBuckets; ++b) start[b] += start[b - 1];
-    for (const auto& e : by_end) spare[start[(static_cast<std::size_t>(e.first) >> shift) & (kBuckets - 1)]++] = e;
-    by_end.swap(spare);
-  }
-}
 }  // namespace
 
 bool Module_Orders::derive(const Hv_Matrix& matrix, int N) {
@@ -152,60 +105,6 @@ void Module_Orders::move_to(int a, int first, int second) {
     if (p >= lo && p <= hi) plus_place_[k] = p + shift;
   }
   plus_place_[at(a)] = second;
-}
-
-void pack_orders(const Modules& modules, const std::vector<int>& first_order, const std::vector<int>& second_place,
-                 int turned, std::vector<int>* x_of, std::vector<int>* y_of, int& width, int& height) {
-  // In the first order, everything left of or below a module comes before
-  // it; of those, the left ones come earlier in the second order and the
-  // lower ones later. So one pass in the first order, with running maxima
-  // over second-order places, gives every corner.
-  thread_local Prefix_Max right_edges, top_edges;
-  const std::size_t n = first_order.size();
-  right_edges.reset(n);
-  top_edges.reset(n);
-  width = 0;
-  height = 0;
-  for (int label : first_order) {
-    const auto k = at(label);
-    const auto second = static_cast<std::size_t>(second_place[k]);
-    const Module& m = modules[k - 1];
-    const int w = label == turned ? m.height : m.width;
-    const int ht = label == turned ? m.width : m.height;
-    const int x = right_edges.before(second);
-    const int y = top_edges.before(n - 1 - second);
-    if (x_of) (*x_of)[k] = x;
-    if (y_of) (*y_of)[k] = y;
-    right_edges.raise(second, x + w);
-    top_edges.raise(n - 1 - second, y + ht);
-    width = std::max(width, x + w);
-    height = std::max(height, y + ht);
-  }
-}
-
-void Module_Orders::pack(const Modules& modules, std::vector<int>& x_of, std::vector<int>& y_of, int& width,
-                         int& height) const {
-  // Every label's corner is written: only the unused ends need clearing.
-  x_of.resize(at(size()) + 2);
-  y_of.resize(at(size()) + 2);
-  x_of.front() = y_of.front() = x_of.back() = y_of.back() = 0;
-  pack_orders(modules, by_first_, plus_place_, 0, &x_of, &y_of, width, height);
-}
-
-void Module_Orders::pack(const Modules& modules, Order_Packing& packed) const {
-  pack(modules, packed.x_of, packed.y_of, packed.width, packed.height);
-  // Modules by far edge (then label), so those ending where a module starts
-  // are found by a binary search; listed by label, then sorted by edge.
-  for (const bool across : {true, false}) {
-    std::vector<std::pair<int, int>>& by_end = across ? packed.by_right : packed.by_top;
-    const std::vector<int>& start = across ? packed.x_of : packed.y_of;
-    by_end.clear();
-    for (int k = 1; k <= size(); ++k) {
-      const Module& m = modules[at(k) - 1];
-      by_end.emplace_back(start[at(k)] + (across ? m.width : m.height), k);
-    }
-    sort_by_end(by_end);
-  }
 }
 
 void Module_Orders::critical_chain(const Order_Packing& packed, bool horizontal,

@@ -62,6 +62,11 @@ class Module_Orders {
   /// Lower-left corners by label (index 0 unused, sized N + 2) and the
   /// chip's extents, in O(N log N).
   void pack(const Modules& modules, std::vector<int>& x_of, std::vector<int>& y_of, int& width, int& height) const;
+  /// Makes these orders, with the module sizes in `modules`, the reference
+  /// that later packings on this thread start from: a packing of orders
+  /// that differ from it from some place of the first order on repacks only
+  /// from about there. Packings are the same with or without a reference.
+  void keep_for_packing(const Modules& modules) const;
   /// As pack, also listing the modules by far edge.
   void pack(const Modules& modules, Order_Packing& packed) const;
   /// The module pairs (x, t), x right before t, of one longest chain of

@@ -84,6 +84,8 @@ void Move_Policy::filtered_move(Clo_Red_Graph& fp, const Stage_Moves& stage) {
     if (k == stage.tries) return;  // kept unweighed
     if (fp.weigh_as_last_within(before, start_wire, kMoveTuning.screen_wire_share) <= before) return;
     take_back(fp, done);
+    // The tries that follow start here too and change a few places each.
+    if (k == 1 && stage.tries > 2 && fp.keep_orders()) fp.orders_.keep_for_packing(fp.modules);
   }
 }
 

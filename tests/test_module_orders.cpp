@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -242,6 +243,51 @@ TEST(ModuleOrders, PackingIsTheLongestPathsOfTheReductions) {
 // The far-edge lists of a packing, against the reference corners sorted by
 // (edge, label): small sizes give many equal edges, large ones edges of
 // more than 22 bits.
+// Packing starts from a kept reference where the orders agree with it: the
+// corners must stay those of the pair scan however far the orders and sizes
+// have moved from the reference, the reference's size included (the cases
+// alternate between sizes without clearing it).
+TEST(ModuleOrders, PackingFromAKeptReferenceIsTheFullPacking) {
+  for (unsigned seed = 1; seed <= 24; ++seed) {
+    std::mt19937 rng(seed);
+    const int N = std::array{1, 2, 7, 16, 37, 60}[seed % 6];
+    Case c = random_case(rng, N);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(N) + " modules");
+    Module_Orders orders;
+    ASSERT_TRUE(orders_of(c, orders));
+    orders.keep_for_packing(c.modules);
+    for (int step = 0; step < 40; ++step) {
+      const auto pick = [&] { return static_cast<std::size_t>(rng() % static_cast<unsigned>(N)); };
+      switch (rng() % 4) {
+        case 0:
+          std::swap(c.first[pick()], c.first[pick()]);
+          break;
+        case 1:
+          std::swap(c.second[pick()], c.second[pick()]);
+          break;
+        case 2:
+          std::swap(c.modules[pick()].width, c.modules[pick()].height);
+          break;
+        default:
+          c.modules[pick()].width = static_cast<int>(rng() % 9) + 1;
+          break;
+      }
+      ASSERT_TRUE(orders_of(c, orders));
+      if (rng() % 5 == 0) orders.keep_for_packing(c.modules);
+      std::vector<int> x, y, rx, ry;
+      int width = 0, height = 0, r_width = 0, r_height = 0;
+      orders.pack(c.modules, x, y, width, height);
+      reference_corners(c, rx, ry, r_width, r_height);
+      ASSERT_EQ(width, r_width) << "step " << step;
+      ASSERT_EQ(height, r_height) << "step " << step;
+      for (int k = 1; k <= N; ++k) {
+        ASSERT_EQ(x[static_cast<std::size_t>(k)], rx[static_cast<std::size_t>(k)]) << "step " << step << ", module " << k;
+        ASSERT_EQ(y[static_cast<std::size_t>(k)], ry[static_cast<std::size_t>(k)]) << "step " << step << ", module " << k;
+      }
+    }
+  }
+}
+
 TEST(ModuleOrders, PackingListsModulesByFarEdgeThenLabel) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     std::mt19937 rng(seed);
