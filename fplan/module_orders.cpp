@@ -100,9 +100,10 @@ void Module_Orders::move_to(int a, int first, int second) {
   const int was = plus_place_[at(a)];
   const int lo = std::min(was, second), hi = std::max(was, second);
   const int shift = second < was ? 1 : -1;
+  // Without a branch, so that the loop runs on vectors.
   for (std::size_t k = 1; k < plus_place_.size(); ++k) {
     const int p = plus_place_[k];
-    if (p >= lo && p <= hi) plus_place_[k] = p + shift;
+    plus_place_[k] = p + (static_cast<int>(p >= lo) & static_cast<int>(p <= hi)) * shift;
   }
   plus_place_[at(a)] = second;
 }
