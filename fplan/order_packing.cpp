@@ -29,6 +29,7 @@ class Prefix_Max {
     return best;
   }
   const std::vector<int>& values() const { return tree_; }
+  int* data() { return tree_.data(); }
   void assign(const std::vector<int>& values) { tree_.assign(values.begin(), values.end()); }
 
  private:
@@ -57,6 +58,36 @@ struct Pack_State {
     height = std::max(height, y + h);
   }
 };
+
+// Pack_State::place for the modules at first-order places [from, n), on
+// raw arrays and with the extents in registers (the hot loop of the tries).
+void place_from(const Modules& modules, const std::vector<int>& first_order, const std::vector<int>& second_place,
+                std::size_t from, Pack_State& state, std::vector<int>& x_of, std::vector<int>& y_of) {
+  const std::size_t n = first_order.size();
+  int* const right = state.right_edges.data();
+  int* const top = state.top_edges.data();
+  int width = state.width;
+  int height = state.height;
+  for (std::size_t q = from; q < n; ++q) {
+    const int label = first_order[q];
+    const Module& m = modules[at(label) - 1];
+    const auto second = static_cast<std::size_t>(second_place[at(label)]);
+    const std::size_t mirrored = n - 1 - second;
+    int x = 0, y = 0;
+    for (std::size_t i = second; i > 0; i &= i - 1) x = std::max(x, right[i]);
+    for (std::size_t i = mirrored; i > 0; i &= i - 1) y = std::max(y, top[i]);
+    x_of[at(label)] = x;
+    y_of[at(label)] = y;
+    const int r = x + m.width;
+    const int t = y + m.height;
+    for (std::size_t i = second + 1; i <= n && right[i] < r; i += i & (~i + 1)) right[i] = r;
+    for (std::size_t i = mirrored + 1; i <= n && top[i] < t; i += i & (~i + 1)) top[i] = t;
+    width = std::max(width, r);
+    height = std::max(height, t);
+  }
+  state.width = width;
+  state.height = height;
+}
 
 // Packings of orders near one reference: the tries of a filtered move all
 // start from one placement and change a few places each. The reference is
@@ -110,12 +141,7 @@ class Reference_Packing {
     } else {
       live_.reset(n);
     }
-    for (std::size_t q = from; q < n; ++q) {
-      const int label = first_order[q];
-      const Module& m = modules[at(label) - 1];
-      live_.place(n, static_cast<std::size_t>(second_place[at(label)]), m.width, m.height, x_of[at(label)],
-                  y_of[at(label)]);
-    }
+    place_from(modules, first_order, second_place, from, live_, x_of, y_of);
     width = live_.width;
     height = live_.height;
   }
