@@ -12,22 +12,27 @@
 namespace {
 std::size_t at(int label) { return static_cast<std::size_t>(label); }
 
-// Running maxima over places 0..n-1, read as prefix maxima (Fenwick tree).
+// The two steps of a Fenwick tree of maxima over places 0..n-1, on its raw
+// array of n + 1 entries (entry 0 unused).
+/// Raises the value at place p to at least v. Each node further up covers
+/// the places of the one before and more, so it holds at least that one's
+/// maximum: the climb ends at the first node already at v.
+inline void raise_max(int* tree, std::size_t n, std::size_t p, int v) {
+  for (std::size_t i = p + 1; i <= n && tree[i] < v; i += i & (~i + 1)) tree[i] = v;
+}
+/// The largest value at the places before p (0 when none).
+inline int max_before(const int* tree, std::size_t p) {
+  int best = 0;
+  for (std::size_t i = p; i > 0; i &= i - 1) best = std::max(best, tree[i]);
+  return best;
+}
+
+// Running maxima over places 0..n-1, read as prefix maxima.
 class Prefix_Max {
  public:
   void reset(std::size_t n) { tree_.assign(n + 1, 0); }
-  /// Raises the value at place p to at least v. Each node further up
-  /// covers the places of the one before and more, so it holds at least
-  /// that one's maximum: the climb ends at the first node already at v.
-  void raise(std::size_t p, int v) {
-    for (std::size_t i = p + 1; i < tree_.size() && tree_[i] < v; i += i & (~i + 1)) tree_[i] = v;
-  }
-  /// The largest value at the places before p (0 when none).
-  int before(std::size_t p) const {
-    int best = 0;
-    for (std::size_t i = p; i > 0; i -= i & (~i + 1)) best = std::max(best, tree_[i]);
-    return best;
-  }
+  void raise(std::size_t p, int v) { raise_max(tree_.data(), tree_.size() - 1, p, v); }
+  int before(std::size_t p) const { return max_before(tree_.data(), p); }
   const std::vector<int>& values() const { return tree_; }
   int* data() { return tree_.data(); }
   void assign(const std::vector<int>& values) { tree_.assign(values.begin(), values.end()); }
@@ -73,15 +78,14 @@ void place_from(const Modules& modules, const std::vector<int>& first_order, con
     const Module& m = modules[at(label) - 1];
     const auto second = static_cast<std::size_t>(second_place[at(label)]);
     const std::size_t mirrored = n - 1 - second;
-    int x = 0, y = 0;
-    for (std::size_t i = second; i > 0; i &= i - 1) x = std::max(x, right[i]);
-    for (std::size_t i = mirrored; i > 0; i &= i - 1) y = std::max(y, top[i]);
+    const int x = max_before(right, second);
+    const int y = max_before(top, mirrored);
     x_of[at(label)] = x;
     y_of[at(label)] = y;
     const int r = x + m.width;
     const int t = y + m.height;
-    for (std::size_t i = second + 1; i <= n && right[i] < r; i += i & (~i + 1)) right[i] = r;
-    for (std::size_t i = mirrored + 1; i <= n && top[i] < t; i += i & (~i + 1)) top[i] = t;
+    raise_max(right, n, second, r);
+    raise_max(top, n, mirrored, t);
     width = std::max(width, r);
     height = std::max(height, t);
   }
