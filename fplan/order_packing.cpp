@@ -27,71 +27,52 @@ inline int max_before(const int* tree, std::size_t p) {
   return best;
 }
 
-// Running maxima over places 0..n-1, read as prefix maxima.
-class Prefix_Max {
- public:
-  void reset(std::size_t n) { tree_.assign(n + 1, 0); }
-  void raise(std::size_t p, int v) { raise_max(tree_.data(), tree_.size() - 1, p, v); }
-  int before(std::size_t p) const { return max_before(tree_.data(), p); }
-  const std::vector<int>& values() const { return tree_; }
-  int* data() { return tree_.data(); }
-  void assign(const std::vector<int>& values) { tree_.assign(values.begin(), values.end()); }
-
- private:
-  std::vector<int> tree_;
-};
-
-// The running maxima of a packing after some places of the first order.
+// A packing in progress: the running maxima of the right edges over
+// second-order places and of the top edges over the same places counted
+// from the end (Fenwick trees of n + 1 entries), and the extents so far.
 struct Pack_State {
-  Prefix_Max right_edges, top_edges;
+  std::vector<int> right_edges, top_edges;
   int width = 0;
   int height = 0;
 
   void reset(std::size_t n) {
-    right_edges.reset(n);
-    top_edges.reset(n);
+    right_edges.assign(n + 1, 0);
+    top_edges.assign(n + 1, 0);
     width = height = 0;
   }
-  /// Places the next module in the first order, w x h at `second` of n in
-  /// the second order, at (x, y).
-  void place(std::size_t n, std::size_t second, int w, int h, int& x, int& y) {
-    x = right_edges.before(second);
-    y = top_edges.before(n - 1 - second);
-    right_edges.raise(second, x + w);
-    top_edges.raise(n - 1 - second, y + h);
-    width = std::max(width, x + w);
-    height = std::max(height, y + h);
+  /// Places the modules at first-order places [from, to), module `turned`
+  /// turned a quarter when kTurns (the edge rebuild's trials); corners by
+  /// label go to x_of and y_of. On raw arrays, with the extents in
+  /// registers: the hot loop of the tries.
+  template <bool kTurns = false>
+  void place(const Modules& modules, const std::vector<int>& first_order, const std::vector<int>& second_place,
+             std::size_t from, std::size_t to, int turned, int* x_of, int* y_of) {
+    const std::size_t n = first_order.size();
+    int* const right = right_edges.data();
+    int* const top = top_edges.data();
+    int w_most = width;
+    int h_most = height;
+    for (std::size_t q = from; q < to; ++q) {
+      const int label = first_order[q];
+      const Module& m = modules[at(label) - 1];
+      const bool turn = kTurns && label == turned;
+      const int w = turn ? m.height : m.width;
+      const int h = turn ? m.width : m.height;
+      const auto second = static_cast<std::size_t>(second_place[at(label)]);
+      const std::size_t mirrored = n - 1 - second;
+      const int x = max_before(right, second);
+      const int y = max_before(top, mirrored);
+      x_of[at(label)] = x;
+      y_of[at(label)] = y;
+      raise_max(right, n, second, x + w);
+      raise_max(top, n, mirrored, y + h);
+      w_most = std::max(w_most, x + w);
+      h_most = std::max(h_most, y + h);
+    }
+    width = w_most;
+    height = h_most;
   }
 };
-
-// Pack_State::place for the modules at first-order places [from, n), on
-// raw arrays and with the extents in registers (the hot loop of the tries).
-void place_from(const Modules& modules, const std::vector<int>& first_order, const std::vector<int>& second_place,
-                std::size_t from, Pack_State& state, std::vector<int>& x_of, std::vector<int>& y_of) {
-  const std::size_t n = first_order.size();
-  int* const right = state.right_edges.data();
-  int* const top = state.top_edges.data();
-  int width = state.width;
-  int height = state.height;
-  for (std::size_t q = from; q < n; ++q) {
-    const int label = first_order[q];
-    const Module& m = modules[at(label) - 1];
-    const auto second = static_cast<std::size_t>(second_place[at(label)]);
-    const std::size_t mirrored = n - 1 - second;
-    const int x = max_before(right, second);
-    const int y = max_before(top, mirrored);
-    x_of[at(label)] = x;
-    y_of[at(label)] = y;
-    const int r = x + m.width;
-    const int t = y + m.height;
-    raise_max(right, n, second, r);
-    raise_max(top, n, mirrored, t);
-    width = std::max(width, r);
-    height = std::max(height, t);
-  }
-  state.width = width;
-  state.height = height;
-}
 
 // Packings of orders near one reference: the tries of a filtered move all
 // start from one placement and change a few places each. The reference is
@@ -105,18 +86,20 @@ class Reference_Packing {
   void remember(const Modules& modules, const std::vector<int>& first_order, const std::vector<int>& second_place) {
     const std::size_t n = first_order.size();
     every_ = std::max<std::size_t>(4, static_cast<std::size_t>(std::sqrt(static_cast<double>(n))));
-    places_.resize(n);
     saved_.resize((n + every_ - 1) / every_);
+    x_of_.resize(n + 1);
+    y_of_.resize(n + 1);
     live_.reset(n);
+    for (std::size_t from = 0; from < n; from += every_) {
+      saved_[from / every_] = live_;
+      live_.place(modules, first_order, second_place, from, std::min(from + every_, n), 0, x_of_.data(),
+                  y_of_.data());
+    }
+    places_.resize(n);
     for (std::size_t q = 0; q < n; ++q) {
-      if (q % every_ == 0) save(saved_[q / every_]);
-      Place& p = places_[q];
-      p.label = first_order[q];
-      const Module& m = modules[at(p.label) - 1];
-      p.second = second_place[at(p.label)];
-      p.width = m.width;
-      p.height = m.height;
-      live_.place(n, static_cast<std::size_t>(p.second), p.width, p.height, p.x, p.y);
+      const int label = first_order[q];
+      const Module& m = modules[at(label) - 1];
+      places_[q] = {label, second_place[at(label)], m.width, m.height, x_of_[at(label)], y_of_[at(label)]};
     }
   }
 
@@ -137,7 +120,7 @@ class Reference_Packing {
     if (same > 0) {
       const std::size_t k = std::min(same / every_, saved_.size() - 1);
       from = k * every_;
-      restore(saved_[k]);
+      live_ = saved_[k];
       for (std::size_t q = 0; q < from; ++q) {
         x_of[at(places_[q].label)] = places_[q].x;
         y_of[at(places_[q].label)] = places_[q].y;
@@ -145,7 +128,7 @@ class Reference_Packing {
     } else {
       live_.reset(n);
     }
-    place_from(modules, first_order, second_place, from, live_, x_of, y_of);
+    live_.place(modules, first_order, second_place, from, n, 0, x_of.data(), y_of.data());
     width = live_.width;
     height = live_.height;
   }
@@ -154,28 +137,12 @@ class Reference_Packing {
   struct Place {
     int label, second, width, height, x, y;
   };
-  struct Saved {
-    std::vector<int> right_edges, top_edges;
-    int width = 0;
-    int height = 0;
-  };
-  void save(Saved& s) const {
-    s.right_edges = live_.right_edges.values();
-    s.top_edges = live_.top_edges.values();
-    s.width = live_.width;
-    s.height = live_.height;
-  }
-  void restore(const Saved& s) {
-    live_.right_edges.assign(s.right_edges);
-    live_.top_edges.assign(s.top_edges);
-    live_.width = s.width;
-    live_.height = s.height;
-  }
 
-  std::vector<Place> places_;  // the reference by first-order place
-  std::vector<Saved> saved_;   // saved_[k]: the maxima before place k * every_
+  std::vector<Place> places_;     // the reference by first-order place
+  std::vector<Pack_State> saved_;  // saved_[k]: the packing before place k * every_
   std::size_t every_ = 4;
   Pack_State live_;
+  std::vector<int> x_of_, y_of_;  // the reference's corners by label
 };
 
 thread_local Reference_Packing reference_packing;
@@ -204,7 +171,8 @@ void sort_by_end(std::vector<std::pair<int, int>>& by_end) {
     for (const auto& e : by_end) spare[start[(static_cast<std::size_t>(e.first) >> shift) & (kBuckets - 1)]++] = e;
     by_end.swap(spare);
   }
-}}  // namespace
+}
+}  // namespace
 
 void pack_orders(const Modules& modules, const std::vector<int>& first_order, const std::vector<int>& second_place,
                  int turned, std::vector<int>* x_of, std::vector<int>* y_of, int& width, int& height) {
@@ -213,18 +181,15 @@ void pack_orders(const Modules& modules, const std::vector<int>& first_order, co
   // lower ones later. So one pass in the first order, with running maxima
   // over second-order places, gives every corner.
   thread_local Pack_State state;
-  const std::size_t n = first_order.size();
-  state.reset(n);
-  for (int label : first_order) {
-    const auto k = at(label);
-    const Module& m = modules[k - 1];
-    const int w = label == turned ? m.height : m.width;
-    const int ht = label == turned ? m.width : m.height;
-    int x = 0, y = 0;
-    state.place(n, static_cast<std::size_t>(second_place[k]), w, ht, x, y);
-    if (x_of) (*x_of)[k] = x;
-    if (y_of) (*y_of)[k] = y;
+  thread_local std::vector<int> unused_x, unused_y;
+  if (!x_of || !y_of) {
+    // Corners nobody reads; every label is below the modules' count + 1.
+    unused_x.resize(modules.size() + 1);
+    unused_y.resize(modules.size() + 1);
   }
+  state.reset(first_order.size());
+  state.place<true>(modules, first_order, second_place, 0, first_order.size(), turned, (x_of ? *x_of : unused_x).data(),
+              (y_of ? *y_of : unused_y).data());
   width = state.width;
   height = state.height;
 }
