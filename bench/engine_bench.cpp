@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fplan/clo_red.h"
-#include "fplan/search_random.h"
+#include "random/search_random.h"
 
 namespace {
 double run_once(const std::string& file, int moves, bool check) {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "fplan/search_random.h"
+#include "random/search_random.h"
 #include "mixed/quenlix.h"
 
 namespace {

@@ -47,12 +47,10 @@ def one_run(fplan, design_path, mode, seconds, seed, extra, out_dir):
 def to_module_file(fplan, design, out_dir):
     if design.endswith(".yal"):
         return design
-    # Beside fplan when installed, in convert/ of a build tree.
-    here = os.path.dirname(fplan)
-    tool = next((t for t in (os.path.join(here, "bookshelf2yal"), os.path.join(here, "convert", "bookshelf2yal"))
-                 if os.path.exists(t)), None)
-    if tool is None:
-        raise SystemExit(f"table.py: no bookshelf2yal beside {fplan} or in its convert/ folder")
+    # Beside fplan, installed or in a build folder.
+    tool = os.path.join(os.path.dirname(fplan), "bookshelf2yal")
+    if not os.path.exists(tool):
+        raise SystemExit(f"table.py: no bookshelf2yal beside {fplan}")
     out = os.path.join(out_dir, os.path.basename(design) + ".yal")
     subprocess.run([tool, design, "-o", out], check=True, capture_output=True)
     return out

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
-#include "fplan/engine_error.h"
+#include "errors/engine_error.h"
 #include "hv_matrix/top_sort.h"
 
 void Clo_Red_Graph::init() {

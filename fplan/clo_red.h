@@ -14,8 +14,8 @@
 
 #include "fplan/fplan.h"
 #include "fplan/hv_matrix.h"
-#include "fplan/module_orders.h"
-#include "fplan/wire_model.h"
+#include "orders/module_orders.h"
+#include "cost/wire_model.h"
 
 /// The graphs and the matrix of a placement. Graph copies keep handle
 /// values, so the saved matrix names the same edges in the copies and, after

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "fplan/clo_red.h"
-#include "fplan/move_policy.h"
 #include "hv_matrix/trans_closure_reduction.h"
 
 void Clo_Red_Graph::build_from_relation(const std::vector<Edge_Type>& relation_of_pair) {
@@ -284,6 +283,3 @@ double Clo_Red_Graph::weigh_as_last_within(double bound, std::int64_t start_wire
   return Cost;
 }
 
-void Clo_Red_Graph::permutate1() { Move_Policy::sampling_move(*this); }
-void Clo_Red_Graph::permutate2() { Move_Policy::annealing_move(*this, kMoveTuning.warm); }
-void Clo_Red_Graph::permutate3() { Move_Policy::annealing_move(*this, kMoveTuning.cold); }

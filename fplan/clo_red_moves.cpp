@@ -1,7 +1,7 @@
 #include <cstdlib>
 
 #include "fplan/clo_red.h"
-#include "fplan/search_random.h"
+#include "random/search_random.h"
 #include "hv_matrix/trans_closure_reduction.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "fplan/clo_red.h"
-#include "fplan/engine_error.h"
+#include "errors/engine_error.h"
 
 namespace {
 const char* const kStars = "*******************************************";

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fplan/clo_red.h"
-#include "fplan/wire_model.h"
+#include "cost/wire_model.h"
 
 namespace {
 // Passes over all modules in both directions at most: each kept slide

@@ -23,7 +23,7 @@
 #include <tuple>
 #include <utility>
 
-#include "fplan/search_random.h"
+#include "random/search_random.h"
 
 namespace {
 

@@ -8,16 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "fplan/soft_shape.h"
+#include "errors/exit_status.h"
+#include "shapes/soft_shape.h"
 
-/// Exit statuses of both programs, kept in one place.
-enum Exit_Status : int {
-  EXIT_USAGE = 0,      // usage text shown
-  EXIT_COMPLETED = 1,  // a run completed
-  EXIT_INPUT = 2,      // unreadable or malformed input, unusable parameters
-  EXIT_ENGINE = 3,     // the engine found its graphs or matrix inconsistent
-  EXIT_OUTPUT = 4,     // results could not be written
-};
 
 /// One terminal of a module. (x, y) is relative to the module's lower-left
 /// corner as read; (ax, ay) is its position on the chip once placed.

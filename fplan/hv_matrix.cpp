@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "fplan/engine_error.h"
+#include "errors/engine_error.h"
 
 void Hv_Matrix::init(int module_size) {
   triangle_matrix.resize(static_cast<std::size_t>(module_size));

@@ -2,9 +2,9 @@
 #undef NDEBUG
 #include "fplan/morvane.h"
 
-#include "fplan/cli_number.h"
-#include "fplan/std_output.h"
-#include "fplan/trace_file.h"
+#include "io/cli_number.h"
+#include "io/std_output.h"
+#include "io/trace_file.h"
 
 #include <algorithm>
 #include <cassert>

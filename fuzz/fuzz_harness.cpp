@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fplan/clo_red.h"
-#include "fplan/search_random.h"
+#include "random/search_random.h"
 #include "tests/oracles.h"
 
 namespace fplan_fuzz {

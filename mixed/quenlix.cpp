@@ -16,9 +16,9 @@
 #include <limits>
 #include <sstream>
 
-#include "fplan/cli_number.h"
-#include "fplan/search_random.h"
-#include "fplan/std_output.h"
+#include "io/cli_number.h"
+#include "random/search_random.h"
+#include "io/std_output.h"
 #include "mixed/save_out.h"
 
 int hill_climb_stage = 4;

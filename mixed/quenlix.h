@@ -1,5 +1,5 @@
 // The area-and-wire floorplanner: its process-wide tuning values, command
-// line and result log around the search of mixed/search.h.
+// line and result log around the search of search/search.h.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fplan/clo_red.h"
-#include "mixed/search.h"
+#include "search/search.h"
 
 // Process-wide tuning values of the search.
 extern int hill_climb_stage;  // temperature steps of hill climbing

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "fplan/write_all.h"
+#include "io/write_all.h"
 
 namespace {
 void add(std::string& out, const char* format, auto... values) {

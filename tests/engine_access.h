@@ -19,8 +19,8 @@
 
 #include "checker.h"
 #include "fplan/clo_red.h"
-#include "fplan/move_policy.h"
-#include "fplan/search_random.h"
+#include "search/move_policy.h"
+#include "random/search_random.h"
 #include "test_files.h"
 
 struct Engine_Access {

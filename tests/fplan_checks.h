@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "convert/bookshelf.h"
+#include "bookshelf/bookshelf.h"
 #include "fplan/fplan.h"
 #include "test_files.h"
 

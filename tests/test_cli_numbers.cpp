@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fplan/cli_number.h"
+#include "io/cli_number.h"
 #include "user_run.h"
 #include "work_dir.h"
 

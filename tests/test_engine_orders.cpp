@@ -15,7 +15,7 @@
 
 #include "checker.h"
 #include "engine_access.h"
-#include "fplan/search_random.h"
+#include "random/search_random.h"
 
 namespace {
 

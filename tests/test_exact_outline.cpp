@@ -8,7 +8,7 @@
 #include <numeric>
 #include <random>
 
-#include "app/input.h"
+#include "input/input.h"
 #include "exact/exact_outline.h"
 #include "fplan/fplan.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fplan/fplan.h"
-#include "fplan/search_random.h"
+#include "random/search_random.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "convert/bookshelf.h"
+#include "bookshelf/bookshelf.h"
 #include "fplan/fplan.h"
 #include "fplan_checks.h"
 #include "test_files.h"

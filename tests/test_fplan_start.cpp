@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/input.h"
-#include "app/start_placement.h"
+#include "input/input.h"
+#include "input/start_placement.h"
 #include "fplan_checks.h"
 #include "test_files.h"
 #include "work_dir.h"

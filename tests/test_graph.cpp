@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "fplan/search_random.h"
+#include "random/search_random.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "fplan/std_output.h"
+#include "io/std_output.h"
 #include "test_files.h"
 #include "work_dir.h"
 

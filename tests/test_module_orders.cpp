@@ -21,8 +21,8 @@
 
 #include "checker.h"
 #include "fplan/clo_red.h"
-#include "fplan/module_orders.h"
-#include "fplan/search_random.h"
+#include "orders/module_orders.h"
+#include "random/search_random.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "checker.h"
 #include "engine_access.h"
 #include "fplan/clo_red.h"
-#include "fplan/placement_orders.h"
+#include "orders/placement_orders.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "mixed/quenlix.h"
-#include "mixed/running_spread.h"
+#include "search/running_spread.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fplan/soft_shape.h"
+#include "shapes/soft_shape.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine_access.h"
-#include "fplan/wire_model.h"
+#include "cost/wire_model.h"
 
 namespace {
 

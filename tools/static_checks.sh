@@ -20,8 +20,8 @@ if [ ! -f "$build/compile_commands.json" ]; then
 fi
 
 cd "$top" || exit 2
-mapfile -t sources < <(git ls-files 'fplan/*.cpp' 'graph/*.cpp' 'hv_matrix/*.cpp' 'mixed/*.cpp' 'plot/*.cpp' 'convert/*.cpp' 'fuzz/*.cpp' 2>/dev/null ||
-                       ls fplan/*.cpp graph/*.cpp hv_matrix/*.cpp mixed/*.cpp plot/*.cpp convert/*.cpp fuzz/*.cpp)
+# Every folder's sources but the tests' and the benchmarks' (below).
+mapfile -t sources < <(git ls-files '*.cpp' ':!tests/*' ':!bench/*')
 # Only files the build compiles have compile commands (the fuzz targets
 # need a clang build with FPLAN_FUZZ=ON).
 checked=()

@@ -1,0 +1,147 @@
+// fplan: floorplans a module file or a Bookshelf design with named options,
+// seeds, a time budget, many runs at once and a fixed outline.
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+
+#include "input/input.h"
+#include "fplan-cli/options.h"
+#include "fplan-cli/outputs.h"
+#include "fplan-cli/runner.h"
+#include "input/start_placement.h"
+#include "fplan-cli/summary.h"
+#include "fplan/fplan.h"
+#include "plot/placement.h"
+
+namespace {
+
+// Exit statuses of fplan's own; input, engine and output failures end as
+// every program's do (Exit_Status).
+constexpr int kDone = 0;
+constexpr int kOutlineMissed = 5;
+
+int fail(int status, const std::string& message) {
+  std::cerr << "fplan: " << message << std::endl;
+  return status;
+}
+
+// Empty when the outline can hold the design, else the problem.
+std::string outline_problem(const FloorPlan& fp, double width, double height) {
+  char size[96];
+  std::snprintf(size, sizeof size, "%.6g x %.6g", width, height);
+  if (width * height < static_cast<double>(fp.getTotalArea()))
+    return std::string("the outline ") + size + " is smaller than the modules (total area " +
+           std::to_string(fp.getTotalArea()) + ")";
+  for (int k = 0; k < fp.size(); ++k) {
+    const Module& m = fp.get_modules()[static_cast<std::size_t>(k)];
+    const bool upright = m.width <= width && m.height <= height;
+    const bool turned = m.height <= width && m.width <= height;
+    if (!upright && !turned)
+      return "module " + m.name + " (" + std::to_string(m.width) + " x " + std::to_string(m.height) +
+             ") does not fit the outline " + size + " either way";
+  }
+  return "";
+}
+
+int fplan_main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  Fplan_Options o;
+  const Parse_Outcome parsed = parse_options(argc, argv, o);
+  if (!parsed.run) return parsed.status;
+
+  Clo_Red_Graph fp;
+  std::vector<std::string> notes;
+  try {
+    load_design(o.input, fp, notes);
+  } catch (const Input_Error& e) {
+    return fail(EXIT_INPUT, e.what());
+  }
+  if (!o.quiet)
+    for (const std::string& n : notes) std::cerr << "fplan: note: " << n << '\n';
+  if (static_cast<long long>(o.effort) * fp.size() * 2 > INT_MAX)
+    return fail(EXIT_INPUT, "--effort " + std::to_string(o.effort) + " is too large for " + std::to_string(fp.size()) +
+                               " modules");
+  double width = 0, height = 0;
+  if (o.outlined()) {
+    outline_size(o, fp.getTotalArea(), width, height);
+    if (const std::string problem = outline_problem(fp, width, height); !problem.empty())
+      return fail(EXIT_INPUT, problem);
+  }
+
+  // The start placement is set here, once: every run's process inherits it.
+  std::optional<Run_Result> start;
+  if (!o.start.empty()) {
+    int overlaps = 0;
+    try {
+      overlaps = set_start(fp, read_start_file(o.start, fp, design_pads(o.input)));
+    } catch (const Input_Error& e) {
+      return fail(EXIT_INPUT, e.what());
+    }
+    if (overlaps > 0 && !o.quiet) std::cerr << "fplan: " << o.start << ": start placement overlaps; legalised\n";
+    fp.packing();
+    fp.Compute_Wire_Length();
+    start.emplace();
+    take_placement(fp, *start);
+    start->fits = !o.outlined() || (fp.getWidth() <= width && fp.getHeight() <= height);
+  }
+
+  // With the summary on standard output the human lines go to standard error.
+  std::ostream& human = o.json == "-" ? std::cerr : std::cout;
+  if (!o.quiet) {
+    char head[512];
+    std::snprintf(head, sizeof head, "fplan: %s, %d modules, mode %s, seed %u, %d run%s on %d job%s", o.input.c_str(),
+                  fp.size(), o.mode_name.c_str(), o.seed, o.runs, o.runs == 1 ? "" : "s", o.jobs,
+                  o.jobs == 1 ? "" : "s");
+    human << head;
+    if (o.time_limit > 0) human << ", " << o.time_limit << " s each";
+    if (o.outlined()) {
+      std::snprintf(head, sizeof head, ", outline %.6g x %.6g", width, height);
+      human << head;
+    }
+    human << std::endl;
+    if (start) human << start_line(*start, o.outlined()) << std::endl;
+  }
+  const Run_Set set = run_all(fp, o, width, height, [&](const Run_Result& r) {
+    if (!o.quiet) human << run_line(r, o.outlined()) << std::endl;
+  });
+  for (const std::string& f : set.failures) std::cerr << "fplan: " << f << '\n';
+  const int best = best_run(set.results, o);
+  if (!o.quiet && best >= 0) human << summary_lines(set.results, best, o.outlined()) << std::flush;
+
+  const int signal_status = set.signal != 0 ? 128 + set.signal : 0;
+  if (best < 0) {
+    if (signal_status) return signal_status;
+    return fail(EXIT_ENGINE, "no run finished");
+  }
+  const Outcome out{fp, o, width, height, set.results, best, set.signal, start ? &*start : nullptr};
+  std::vector<std::pair<std::string, std::string>> files;
+  try {
+    if (!o.out_base.empty()) {
+      files.emplace_back(o.out_base + ".pl", pl_text(out));
+      files.emplace_back(o.out_base + ".rect", rect_text(out));
+    }
+    if (!o.svg.empty()) files.emplace_back(o.svg, svg_text(out));
+    if (!o.json.empty() && o.json != "-") files.emplace_back(o.json, json_text(out));
+  } catch (const Plot_Error& e) {
+    return fail(EXIT_ENGINE, std::string("the best placement does not match the design: ") + e.what());
+  }
+  std::string failure;
+  if (!write_whole(files, failure)) return fail(EXIT_OUTPUT, failure + "; no output written");
+  if (o.json == "-") std::cout << json_text(out) << std::flush;
+
+  if (signal_status) return signal_status;
+  if (!set.failures.empty()) return EXIT_ENGINE;
+  if (o.outlined() && !set.results[static_cast<std::size_t>(best)].fits) {
+    char size[96];
+    std::snprintf(size, sizeof size, "%.6g x %.6g", width, height);
+    return fail(kOutlineMissed, std::string("no run met the outline ") + size +
+                                    "; the best placement is written, marked as not fitting");
+  }
+  return kDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return fplan_main(argc, argv); }

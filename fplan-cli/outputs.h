@@ -1,0 +1,43 @@
+// fplan's result files: the placement (.pl, .rect), its picture (SVG) and
+// the summary (JSON), each written whole or not at all.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fplan-cli/options.h"
+#include "fplan-cli/run_result.h"
+#include "fplan/fplan.h"
+
+/// Everything the result files describe.
+struct Outcome {
+  const FloorPlan& fp;  // the design as read
+  const Fplan_Options& o;
+  double outline_width = 0;  // 0: no outline
+  double outline_height = 0;
+  const std::vector<Run_Result>& runs;
+  int best = -1;  // index into runs
+  int signal = 0;
+  const Run_Result* start = nullptr;  // the start placement as packed, when given
+};
+
+/// The best placement as a GSRC Bookshelf placement: "UCLA pl 1.0", then
+/// "name x y : N" per module with its lower-left corner, orientation N as
+/// read or W, turned a quarter turn anticlockwise.
+std::string pl_text(const Outcome& out);
+
+/// The best placement as a rectangle-file block (read by fplan-plot --rect).
+std::string rect_text(const Outcome& out);
+
+/// The best placement drawn by the plot library.
+std::string svg_text(const Outcome& out);
+
+/// The summary: input, mode, options, every run and which is best.
+std::string json_text(const Outcome& out);
+
+/// Writes each (path, text): first all into temporary files beside their
+/// targets, then renames them over the targets; on a failure removes the
+/// temporary files, leaves every target as it was and names the problem in
+/// `failure`.
+bool write_whole(const std::vector<std::pair<std::string, std::string>>& files, std::string& failure);

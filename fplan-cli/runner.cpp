@@ -1,0 +1,284 @@
+#include "fplan-cli/runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <optional>
+
+#include "random/search_random.h"
+#include "graph/graph.h"
+#include "search/search.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_signal = 0;
+extern "C" void on_signal(int s) { g_signal = s; }
+
+// CPU time a run keeps back from its budget for handing over its result.
+constexpr double kResultReserve = 0.005;
+// Least processor time between two progress messages of a run.
+constexpr double kProgressEvery = 0.25;
+// Wall time between two redraws of the progress line.
+constexpr int kPollMillis = 200;
+
+void install_handlers() {
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no restart: poll returns to look at the flag
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+bool write_all(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The child's side: one search, its result written to fd.
+[[noreturn]] void child_run(Clo_Red_Graph& fp, const Fplan_Options& o, int run, double outline_width,
+                            double outline_height, int fd) {
+  std::signal(SIGPIPE, SIG_IGN);
+  // The engine's own diagnostics must not mix with the summary.
+  ::dup2(STDERR_FILENO, STDOUT_FILENO);
+  Run_Result r;
+  r.run = run;
+  r.seed = o.seed + static_cast<std::uint32_t>(run);
+  try {
+    search_srand(r.seed);
+    graph::Graph::seed_random(r.seed);
+    Search_Options so;
+    so.mode = o.mode;
+    so.sample_alpha = so.alpha = o.alpha;
+    so.sample_beta = so.beta = o.beta;
+    so.times = o.effort;
+    // Mode scaled weighs its moves with the mirrors the finished placement
+    // will have.
+    so.mirror_steps = o.mirror && o.mode == 's';
+    so.report = false;
+    so.outline_width = outline_width;
+    so.outline_height = outline_height;
+    // A search that starts cold, or one in a fixed outline, starts from rows
+    // as wide as the chip should be.
+    const bool cold = fit_to_design(so, fp.size());
+    if (!o.start.empty())
+      so.init_temp = o.start_temp;  // fp holds the start placement
+    else if (outline_width > 0)
+      fp.init_rows(outline_width);
+    else if (cold)
+      fp.init_rows(std::sqrt(static_cast<double>(fp.getTotalArea())));
+    else
+      fp.init_square();
+    if (o.time_limit > 0) so.cpu_budget = std::max(o.time_limit - process_cpu_seconds() - kResultReserve, 1e-3);
+    so.stop = &g_signal;
+    double last = -kProgressEvery;
+    const std::int64_t modules = fp.getTotalArea();
+    so.progress = [&](const Search_Progress& p) {
+      if (p.cpu_seconds - last < kProgressEvery) return;
+      last = p.cpu_seconds;
+      const double dead = p.best_area > 0 ? 100.0 * static_cast<double>(p.best_area - modules) / static_cast<double>(p.best_area) : 0;
+      char line[64];
+      std::snprintf(line, sizeof line, "P %.4f %d\n", dead, p.best_fits ? 1 : 0);
+      write_all(fd, line);
+    };
+    const Search_Result sr = SA_Floorplanning(fp, so);
+    fp.shape_soft_modules();
+    if (o.mode == 'w' || o.mode == 's') {
+      if (o.mirror) fp.mirror_for_wire();
+      // Modules off the critical paths slide to shorten their nets, then
+      // their mirrors are weighed again where they now are.
+      if (fp.slide_for_wire() > 0 && o.mirror) fp.mirror_for_wire();
+    }
+    r.fits = sr.fits;
+    r.stopped = sr.stopped && g_signal != 0;
+    take_placement(fp, r);
+  } catch (int) {
+    std::_Exit(3);  // the engine reported its failure
+  }
+  r.cpu_seconds = process_cpu_seconds();
+  const bool sent = write_all(fd, encode_result(r));
+  std::_Exit(sent ? 0 : 4);
+}
+
+struct Child {
+  pid_t pid = -1;
+  int run = 0;
+  int fd = -1;
+  std::string text;  // what it sent so far
+  double best_dead = -1;  // from its progress messages
+};
+
+// Takes the progress messages off the front of the child's text.
+void take_progress(Child& c) {
+  while (c.text.starts_with("P ")) {
+    const std::size_t end = c.text.find('\n');
+    if (end == std::string::npos) return;
+    double dead = 0;
+    int fits = 0;
+    if (std::sscanf(c.text.c_str() + 2, "%lf %d", &dead, &fits) == 2 && fits) c.best_dead = dead;
+    c.text.erase(0, end + 1);
+  }
+}
+
+class Progress_Line {
+ public:
+  Progress_Line(const Fplan_Options& o) : o_(o), shown_(!o.quiet && ::isatty(STDERR_FILENO)) {}
+  void draw(int done, int running, double best_dead) {
+    if (!shown_) return;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    char line[200];
+    int n = std::snprintf(line, sizeof line, "\r\033[Kfplan: %d of %d runs done, %d running, %.1f s", done, o_.runs,
+                          running, elapsed);
+    if (o_.time_limit > 0)
+      n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), " (budget %.3g s per run)", o_.time_limit);
+    if (best_dead >= 0)
+      std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), ", best dead space %.2f%%", best_dead);
+    std::fputs(line, stderr);
+    drawn_ = true;
+  }
+  void clear() {
+    if (drawn_) std::fputs("\r\033[K", stderr);
+    drawn_ = false;
+  }
+
+ private:
+  const Fplan_Options& o_;
+  bool shown_;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace
+
+Run_Set run_all(Clo_Red_Graph& fp, const Fplan_Options& o, double outline_width, double outline_height,
+                const std::function<void(const Run_Result&)>& report) {
+  install_handlers();
+  Run_Set set;
+  std::vector<std::optional<Run_Result>> finished(static_cast<std::size_t>(o.runs));
+  std::vector<char> resolved(static_cast<std::size_t>(o.runs), 0);  // finished or failed
+  std::size_t reported = 0;
+  std::map<int, Child> running;  // by pipe
+  int next = 0;
+  int done = 0;
+  bool forwarded = false;
+  double best_dead = -1;
+  Progress_Line progress(o);
+
+  const auto spawn = [&](int run) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+      set.failures.push_back("run " + std::to_string(run + 1) + ": no pipe for its result");
+      resolved[static_cast<std::size_t>(run)] = 1;
+      ++done;
+      return;
+    }
+    std::cout.flush();
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      for (auto& [fd, c] : running) ::close(fd);
+      child_run(fp, o, run, outline_width, outline_height, fds[1]);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+      ::close(fds[0]);
+      set.failures.push_back("run " + std::to_string(run + 1) + ": cannot start a process for it");
+      resolved[static_cast<std::size_t>(run)] = 1;
+      ++done;
+      return;
+    }
+    running[fds[0]] = Child{pid, run, fds[0], {}, -1};
+  };
+
+  const auto finish = [&](Child& c) {
+    ::close(c.fd);
+    int status = 0;
+    while (::waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ++done;
+    resolved[static_cast<std::size_t>(c.run)] = 1;
+    const std::uint32_t seed = o.seed + static_cast<std::uint32_t>(c.run);
+    const std::string who = "run " + std::to_string(c.run + 1) + " (seed " + std::to_string(seed) + ")";
+    if (WIFSIGNALED(status)) {
+      set.failures.push_back(who + " ended by signal " + std::to_string(WTERMSIG(status)));
+      return;
+    }
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    Run_Result r;
+    std::string why;
+    if (code != 0 || !decode_result(c.text, r, why)) {
+      set.failures.push_back(who + (code == 3 ? ": the engine found its state inconsistent"
+                                              : ": no result (" + (code != 0 ? "status " + std::to_string(code) : why) + ")"));
+      return;
+    }
+    if (r.fits && (best_dead < 0 || r.dead_space < best_dead)) best_dead = r.dead_space;
+    finished[static_cast<std::size_t>(c.run)] = std::move(r);
+  };
+
+  while (next < o.runs || !running.empty()) {
+    if (g_signal != 0 && !forwarded) {
+      // Runs started by us stop at their next move and send their best.
+      for (auto& [fd, c] : running) ::kill(c.pid, SIGTERM);
+      forwarded = true;
+    }
+    while (g_signal == 0 && next < o.runs && static_cast<int>(running.size()) < o.jobs) spawn(next++);
+    if (running.empty()) {
+      if (g_signal != 0) break;
+      continue;
+    }
+    std::vector<pollfd> fds;
+    fds.reserve(running.size());
+    for (auto& [fd, c] : running) fds.push_back({fd, POLLIN, 0});
+    const int n = ::poll(fds.data(), fds.size(), kPollMillis);
+    if (n < 0 && errno != EINTR) break;
+    for (const pollfd& p : fds) {
+      if (p.revents == 0) continue;
+      Child& c = running[p.fd];
+      char buf[65536];
+      const ssize_t got = ::read(p.fd, buf, sizeof buf);
+      if (got < 0 && errno == EINTR) continue;
+      if (got > 0) {
+        c.text.append(buf, static_cast<std::size_t>(got));
+        take_progress(c);
+        continue;
+      }
+      finish(c);
+      running.erase(p.fd);
+    }
+    for (; reported < finished.size() && resolved[reported]; ++reported) {
+      if (!finished[reported]) continue;
+      progress.clear();
+      report(*finished[reported]);
+    }
+    double shown = best_dead;
+    for (auto& [fd, c] : running)
+      if (c.best_dead >= 0 && (shown < 0 || c.best_dead < shown)) shown = c.best_dead;
+    progress.draw(done, static_cast<int>(running.size()), shown);
+  }
+  progress.clear();
+  // Runs after one that never started (interrupted) are reported last.
+  for (std::size_t i = reported; i < finished.size(); ++i)
+    if (finished[i]) report(*finished[i]);
+  for (auto& f : finished)
+    if (f) set.results.push_back(std::move(*f));
+  set.signal = g_signal;
+  return set;
+}

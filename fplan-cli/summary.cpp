@@ -1,0 +1,94 @@
+#include "fplan-cli/summary.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+int best_run(const std::vector<Run_Result>& runs, const Fplan_Options& o) {
+  if (runs.empty()) return -1;
+  double min_area = std::numeric_limits<double>::infinity(), min_wire = min_area;
+  for (const Run_Result& r : runs) {
+    min_area = std::min(min_area, static_cast<double>(r.area));
+    min_wire = std::min(min_wire, static_cast<double>(r.wire));
+  }
+  const auto cost = [&](const Run_Result& r) {
+    const auto a = static_cast<double>(r.area), w = static_cast<double>(r.wire);
+    switch (o.mode) {
+      case 'w':
+        return o.alpha * a + o.beta * w;
+      case 's':
+        return o.alpha * (min_area > 0 ? a / min_area : a) + o.beta * (min_wire > 0 ? w / min_wire : 0.0);
+      default:
+        return a;
+    }
+  };
+  int best = 0;
+  for (int i = 1; i < static_cast<int>(runs.size()); ++i) {
+    const Run_Result& r = runs[static_cast<std::size_t>(i)];
+    const Run_Result& b = runs[static_cast<std::size_t>(best)];
+    if (r.fits != b.fits) {
+      if (r.fits) best = i;
+      continue;
+    }
+    if (cost(r) < cost(b) || (cost(r) == cost(b) && r.run < b.run)) best = i;
+  }
+  return best;
+}
+
+std::string run_line(const Run_Result& r, bool outlined) {
+  char line[256];
+  const int n = std::snprintf(line, sizeof line, "run %d  seed %u  area %lld  %lld x %lld  dead %.2f%%  wire %lld  cpu %.2f s",
+                              r.run + 1, r.seed, static_cast<long long>(r.area), static_cast<long long>(r.width),
+                              static_cast<long long>(r.height), r.dead_space, static_cast<long long>(r.wire),
+                              r.cpu_seconds);
+  std::string s(line, static_cast<std::size_t>(n));
+  if (outlined) s += r.fits ? "  fits yes" : "  fits no";
+  if (r.stopped) s += "  (interrupted)";
+  return s;
+}
+
+std::string start_line(const Run_Result& start, bool outlined) {
+  char line[256];
+  const int n = std::snprintf(line, sizeof line, "start  area %lld  %lld x %lld  dead %.2f%%  wire %lld",
+                              static_cast<long long>(start.area), static_cast<long long>(start.width),
+                              static_cast<long long>(start.height), start.dead_space,
+                              static_cast<long long>(start.wire));
+  std::string s(line, static_cast<std::size_t>(n));
+  if (outlined) s += start.fits ? "  fits yes" : "  fits no";
+  return s;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+std::string summary_lines(const std::vector<Run_Result>& runs, int best, bool outlined) {
+  if (runs.empty()) return "no run finished\n";
+  std::vector<double> dead, wire, cpu;
+  int fit = 0;
+  for (const Run_Result& r : runs) {
+    dead.push_back(r.dead_space);
+    wire.push_back(static_cast<double>(r.wire));
+    cpu.push_back(r.cpu_seconds);
+    fit += r.fits ? 1 : 0;
+  }
+  const auto [dmin, dmax] = std::minmax_element(dead.begin(), dead.end());
+  const auto [wmin, wmax] = std::minmax_element(wire.begin(), wire.end());
+  const auto [cmin, cmax] = std::minmax_element(cpu.begin(), cpu.end());
+  char text[512];
+  int n = std::snprintf(text, sizeof text,
+                        "min / median / max over %zu runs: dead %.2f%% / %.2f%% / %.2f%%  wire %.0f / %.0f / %.0f  "
+                        "cpu %.2f / %.2f / %.2f s\n",
+                        runs.size(), *dmin, median(dead), *dmax, *wmin, median(wire), *wmax, *cmin, median(cpu), *cmax);
+  std::string s(text, static_cast<std::size_t>(n));
+  if (outlined) {
+    n = std::snprintf(text, sizeof text, "fits the outline: %d of %zu runs (%.0f%%)\n", fit, runs.size(),
+                      100.0 * fit / static_cast<double>(runs.size()));
+    s.append(text, static_cast<std::size_t>(n));
+  }
+  s += "best: " + run_line(runs[static_cast<std::size_t>(best)], outlined) + '\n';
+  return s;
+}

@@ -1,0 +1,131 @@
+#include "input/start_placement.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "input/input.h"
+#include "input/orientation.h"
+#include "orders/placement_orders.h"
+
+namespace {
+
+// Corners beyond this are refused: every sum of corner and size stays far
+// within the engine's int.
+constexpr double kCoordinateLimit = 1e9;
+
+bool coordinate(const std::string& t, std::int64_t& v) {
+  double d = 0;
+  const char* end = t.data() + t.size();
+  auto [p, ec] = std::from_chars(t.data(), end, d);
+  if (ec != std::errc() || p != end || !std::isfinite(d) || std::fabs(d) > kCoordinateLimit) return false;
+  v = std::llround(d);
+  return true;
+}
+
+}  // namespace
+
+Start_Placement read_start(std::istream& in, const std::string& file, const FloorPlan& fp,
+                           const std::set<std::string>& pads) {
+  const int N = fp.size();
+  std::map<std::string, int> index;
+  for (int k = 0; k < N; ++k) index.emplace(fp.get_modules()[static_cast<std::size_t>(k)].name, k);
+  Start_Placement s;
+  s.x.assign(static_cast<std::size_t>(N), 0);
+  s.y.assign(static_cast<std::size_t>(N), 0);
+  s.turned.assign(static_cast<std::size_t>(N), 0);
+  s.mirror.assign(static_cast<std::size_t>(N), 0);
+  s.width.assign(static_cast<std::size_t>(N), 0);
+  std::vector<int> line_of(static_cast<std::size_t>(N), 0);
+  std::string line;
+  int line_no = 0;
+  bool banner_possible = true;
+  const auto fail = [&](const std::string& problem) { throw Input_Error(file + ":" + std::to_string(line_no) + ": " + problem); };
+  while (std::getline(in, line)) {
+    ++line_no;
+    std::string comment;
+    if (const std::size_t hash = line.find('#'); hash != std::string::npos) {
+      comment = line.substr(hash + 1);
+      line.erase(hash);
+    }
+    std::istringstream words(line);
+    std::vector<std::string> t;
+    for (std::string w; words >> w;) t.push_back(w);
+    if (t.empty()) continue;
+    if (banner_possible) {
+      banner_possible = false;
+      // GSRC's own placement files carry the blocks file's banner.
+      if (t.size() >= 2 && (t[0] == "UCLA" || t[0] == "UCSC") && (t[1] == "pl" || t[1] == "blocks")) continue;
+    }
+    // name x y, then ": ORIENT" or nothing.
+    if (!(t.size() == 3 || (t.size() == 5 && t[3] == ":")))
+      fail("expected 'NAME X Y [: ORIENTATION]', found '" + line + "'");
+    std::int64_t x = 0, y = 0;
+    if (!coordinate(t[1], x) || !coordinate(t[2], y)) fail("bad coordinates '" + t[1] + " " + t[2] + "'");
+    bool turned = false;
+    unsigned char mirror = 0;
+    if (t.size() == 5 && !parse_orientation(t[4], turned, mirror))
+      fail("unknown orientation '" + t[4] + "' (N, S, E, W, FN, FS, FE or FW)");
+    const auto it = index.find(t[0]);
+    if (it == index.end()) {
+      if (pads.count(t[0])) continue;
+      fail("unknown block '" + t[0] + "'");
+    }
+    const auto k = static_cast<std::size_t>(it->second);
+    if (line_of[k] != 0) fail("block '" + t[0] + "' placed again (first on line " + std::to_string(line_of[k]) + ")");
+    line_of[k] = line_no;
+    s.x[k] = x;
+    s.y[k] = y;
+    s.mirror[k] = mirror;
+    if (const Soft_Shape* shape = fp.soft_shape(k); shape != nullptr) {
+      int w = 0, h = 0;
+      char times = 0;
+      std::istringstream size(comment);
+      if (size >> w >> times >> h && times == 'x') {
+        if (w < shape->min_width || w > shape->max_width || h != soft_height(shape->area, w))
+          fail("soft block '" + t[0] + "': shape " + std::to_string(w) + " x " + std::to_string(h) +
+               " is not one of its shapes (widths " + std::to_string(shape->min_width) + " to " +
+               std::to_string(shape->max_width) + ")");
+        s.width[k] = w;
+      }
+    } else {
+      s.turned[k] = turned ? 1 : 0;
+    }
+  }
+  if (in.bad()) throw Input_Error(file + ": read error");
+  for (int k = 0; k < N; ++k)
+    if (line_of[static_cast<std::size_t>(k)] == 0)
+      throw Input_Error(file + ": block '" + fp.get_modules()[static_cast<std::size_t>(k)].name + "' is not placed");
+  return s;
+}
+
+Start_Placement read_start_file(const std::string& path, const FloorPlan& fp, const std::set<std::string>& pads) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Input_Error(path + ": cannot be opened");
+  return read_start(in, path, fp, pads);
+}
+
+int set_start(Clo_Red_Graph& fp, const Start_Placement& start) {
+  const Modules& modules = fp.get_modules();
+  std::vector<Placed_Rect> rects;
+  for (int k = 0; k < fp.size(); ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    const Module& m = modules[i];
+    // Sizes as read: the module is not turned yet.
+    int across = m.rotated ? m.height : m.width, up = m.rotated ? m.width : m.height;
+    if (const Soft_Shape* shape = fp.soft_shape(i); shape != nullptr && start.width[i] > 0) {
+      across = start.width[i];
+      up = soft_height(shape->area, across);
+    }
+    rects.push_back({start.x[i], start.y[i], start.turned[i] ? up : across, start.turned[i] ? across : up});
+  }
+  int overlaps = 0;
+  const Module_Orders orders = orders_of_placement(rects, overlaps);
+  fp.set_placement(orders, start.turned, start.width);
+  for (int k = 0; k < fp.size(); ++k)
+    if (k < static_cast<int>(start.mirror.size()) && start.mirror[static_cast<std::size_t>(k)] != 0)
+      fp.set_mirror(k + 1, start.mirror[static_cast<std::size_t>(k)]);
+  return overlaps;
+}
