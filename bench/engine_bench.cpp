@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "fplan/clo_red.h"
-#include "random/search_random.h"
 
 namespace {
 double run_once(const std::string& file, int moves, bool check) {
@@ -60,7 +59,6 @@ int main(int argc, char** argv) {
       Clo_Red_Graph probe;
       probe.read(file);
       n = probe.size();
-      search_srand(1);
       for (int r = 0; r < reps; ++r) rates.push_back(run_once(file, moves, check));
     } catch (int) {
       return 2;

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "random/search_random.h"
 #include "mixed/quenlix.h"
 
 namespace {
@@ -71,11 +70,11 @@ int main(int argc, char** argv) {
       return 2;
     }
     dup2(devnull, STDOUT_FILENO);
-    search_srand(seed);
-    graph::Graph::seed_random(seed);
+    fp.random().seed(seed);
     const double start = user_seconds();
     fp.init_square();
-    SA_Floorplanning(fp, 0.9f, 0.9f, 0.3f, 0.98f, times, mode);
+    Quenlix_Tuning tuning;
+    SA_Floorplanning(fp, tuning, 0.9f, 0.9f, 0.3f, 0.98f, times, mode);
     std::cout.flush();
     const double took = user_seconds() - start;
     const long long area = fp.getArea();

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "fplan/morvane.h"
-#include "random/search_random.h"
 #include "mixed/quenlix.h"
 
 namespace {
@@ -36,12 +35,12 @@ struct Figures {
 Figures run(const std::string& file, bool mixed, int times, char mode, unsigned seed) {
   Clo_Red_Graph fp;
   fp.read(file);
-  search_srand(seed);
-  graph::Graph::seed_random(seed);
+  fp.random().seed(seed);
   const double start = user_seconds();
   if (mixed) {
     fp.init_square();
-    SA_Floorplanning(fp, 0.9f, 0.9f, 0.3f, 0.98f, times, mode);
+    Quenlix_Tuning tuning;
+    SA_Floorplanning(fp, tuning, 0.9f, 0.9f, 0.3f, 0.98f, times, mode);
   } else {
     fp.init();
     SA_Floorplanning(fp, 0.9f, 0.95f, 0.5f, 0.999f, times);

@@ -16,8 +16,7 @@
 #include <map>
 #include <optional>
 
-#include "random/search_random.h"
-#include "graph/graph.h"
+#include "search/end_passes.h"
 #include "search/search.h"
 
 namespace {
@@ -62,8 +61,7 @@ bool write_all(int fd, const std::string& text) {
   r.run = run;
   r.seed = o.seed + static_cast<std::uint32_t>(run);
   try {
-    search_srand(r.seed);
-    graph::Graph::seed_random(r.seed);
+    fp.random().seed(r.seed);
     Search_Options so;
     so.mode = o.mode;
     so.sample_alpha = so.alpha = o.alpha;
@@ -98,14 +96,8 @@ bool write_all(int fd, const std::string& text) {
       std::snprintf(line, sizeof line, "P %.4f %d\n", dead, p.best_fits ? 1 : 0);
       write_all(fd, line);
     };
-    const Search_Result sr = SA_Floorplanning(fp, so);
-    fp.shape_soft_modules();
-    if (o.mode == 'w' || o.mode == 's') {
-      if (o.mirror) fp.mirror_for_wire();
-      // Modules off the critical paths slide to shorten their nets, then
-      // their mirrors are weighed again where they now are.
-      if (fp.slide_for_wire() > 0 && o.mirror) fp.mirror_for_wire();
-    }
+    const Search_Result sr = run_search(fp, so);
+    end_passes(fp, o.mode, o.mirror);
     r.fits = sr.fits;
     r.stopped = sr.stopped && g_signal != 0;
     take_placement(fp, r);

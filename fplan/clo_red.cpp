@@ -7,12 +7,11 @@
 #include "hv_matrix/top_sort.h"
 
 void Clo_Red_Graph::init() {
-  wire_.reset();
   const int N = static_cast<int>(modules.size()) - 1;
   triangle_matrix.init(N);
   sync_ = Sync::graphs_only;
   sizes_in_step();
-  weighed_ = Weighed::nothing;
+  ++changes_;
 
   // Reductions: the horizontal chain source -> 1 -> ... -> N -> sink, and
   // every module hanging between source and sink vertically.
@@ -104,7 +103,7 @@ void Clo_Red_Graph::get_solution(Solution& sol) const {
 }
 
 void Clo_Red_Graph::recover(const Solution& sol) {
-  weighed_ = Weighed::nothing;
+  ++changes_;
   if (const Module_Orders* orders = std::get_if<Module_Orders>(&sol.placement)) {
     // The live graphs stay a closure pair of some orders and move to the
     // snapshot's orders when read; their edges must carry the restored sizes.
@@ -192,10 +191,6 @@ int Acyclic_Longest_Path(const Graph& G, std::vector<int>& dist) {
 void Clo_Red_Graph::packing() {
   thread_local std::vector<int> x_of;
   thread_local std::vector<int> y_of;
-  if (weighed_ == Weighed::packing || weighed_ == Weighed::packing_and_wire) {
-    weighed_ = weighed_ == Weighed::packing ? Weighed::nothing : Weighed::wire;
-    return;
-  }
   if (sync_ != Sync::graphs_only) {
     orders_.pack(modules, x_of, y_of, Width, Height);
   } else {

@@ -15,7 +15,9 @@
 #include "fplan/fplan.h"
 #include "fplan/hv_matrix.h"
 #include "orders/module_orders.h"
+#include "cost/cost.h"
 #include "cost/wire_model.h"
+#include "random/run_random.h"
 
 /// The graphs and the matrix of a placement. Graph copies keep handle
 /// values, so the saved matrix names the same edges in the copies and, after
@@ -64,6 +66,9 @@ class Clo_Red_Graph : public FloorPlan {
   void packing() override;
   /// Makes exactly one random move that succeeds.
   void permutate();
+  /// The run's random numbers, which every random choice of the engine and
+  /// of the search's moves draws from (seed them with random().seed()).
+  Run_Random& random() { return random_; }
   std::int64_t get_cost() const { return Area; }
   void get_solution(Solution& sol) const;
   void recover(const Solution& sol);
@@ -87,48 +92,31 @@ class Clo_Red_Graph : public FloorPlan {
   void init_rows(double row_width);
   /// Wire length by half-perimeter over all nets; sets every pin's (ax, ay).
   void Compute_Wire_Length();
-  /// The same Wire, recomputing only the nets of modules moved or turned
-  /// since the last call (and the nets with pads when the chip's extent
-  /// changed); pin positions (ax, ay) are Compute_Wire_Length's to set.
-  void Update_Wire_Length();
-  /// Cost of the current placement in mode 'a' (area), 'w' (weighted area
-  /// and wire) or 's' (weighted, each measured against A and W).
-  void Compute_Cost(char mode, double alpha, double beta, std::int64_t& A, std::int64_t& W);
+  /// The figures a cost model computed for the current placement, kept in
+  /// snapshots with it: its wire length and its cost.
+  void set_wire(std::int64_t wire) { Wire = wire; }
+  void set_cost(double cost) { Cost = cost; }
   double get_mixed_cost() const { return Cost; }
-  /// The last Compute_Cost weighed wire length (modes 'w' and 's').
-  bool weighs_wire() const { return last_weights_.mode == 'w' || last_weights_.mode == 's'; }
-  /// The cost of the current placement under the last Compute_Cost's
-  /// weights, as weigh_as_last gives it, but the wire length is computed
-  /// only when the placement, weighed with the wire length `start_wire` of
-  /// the placement the move started from, costs at most `bound` plus
-  /// `wire_share` of that wire's term; otherwise that cost is returned
-  /// (above `bound`) and getWire() stays `start_wire`. The next packing
-  /// (and, when weighed in full, wire length) need not be computed again.
-  double weigh_as_last_within(double bound, std::int64_t start_wire, double wire_share);
-  /// A fixed outline [0, width] x [0, height] every later Compute_Cost (and
-  /// so every filtered move's try) adds a penalty for, `weight` times the
-  /// area term's weight per unit of area: the area of the modules outside
-  /// the outline plus the strips by which the chip is wider or taller than
-  /// it (each as long as the outline's side). A width or height of 0: none.
-  void set_outline(double width, double height, double weight) { outline_ = {width, height, weight}; }
-  /// The penalty alone of the current packing, in units of area (0 without
-  /// an outline or when the chip fits).
-  double outline_excess() const;
+  /// Counts every change of the placement (moves, take-backs, restores,
+  /// new placements): a packing or wire length computed at one count is
+  /// current while it stays.
+  std::uint64_t changes() const { return changes_; }
   /// After the search: each soft module on a longest chain of modules side
   /// by side (stacked) takes the legal width (height) that gives the
   /// smallest chip, the chip packed after each change; a change stays only
   /// when the chip's area does not grow (nor the part outside a fixed
-  /// outline), and passes repeat while one stays. The wire length is
+  /// `outline`), and passes repeat while one stays. The wire length is
   /// computed again when a shape changed. Returns the changes kept.
-  int shape_soft_modules();
+  int shape_soft_modules(const Outline& outline = {});
   /// Mirrors module `node_label` as placed: `bits` (kMirrorX | kMirrorY)
   /// are its new mirror state. The packing stays; only its pins move.
   void set_mirror(int node_label, unsigned char bits);
   /// After the search, in the wire modes: each module in turn keeps the
   /// mirror state of least wire length, the others fixed, in passes until
-  /// one changes nothing. The area stays; the wire length never grows and
-  /// is left computed with every pin placed. Returns the changes kept.
-  int mirror_for_wire();
+  /// one changes nothing, weighed by `wire`. The area stays; the wire
+  /// length never grows and is left computed with every pin placed. Returns
+  /// the changes kept.
+  int mirror_for_wire(Wire_Model& wire);
   /// Moves each module, in x and then in y, to the place of least wire
   /// length within the room its neighbours leave it (the chip and the
   /// others stay), in passes until one gains nothing. The area stays; the
@@ -136,21 +124,10 @@ class Clo_Red_Graph : public FloorPlan {
   /// The placement is then no longer the packing's: packing again undoes
   /// it. Returns the moves kept.
   int slide_for_wire();
-  /// Annealing moves pair a module with one at most `places` places from it
-  /// in an order (0: with any module). Large designs pack better with local
-  /// moves: a swap across the whole order rarely lowers the cost.
-  void set_move_reach(int places) { move_reach_ = places; }
-  int move_reach() const { return move_reach_; }
   /// Perturbations made so far (rotations, interchanges, edge moves,
   /// reversals, sequence swaps and edge rebuilds; take-backs not counted),
   /// for measuring search speed.
   std::int64_t perturbations() const { return perturbations_; }
-  /// Moves of the sampling and hill-climbing stage, of high and of low
-  /// temperatures (move_policy.h).
-  void permutate1();
-  void permutate2();
-  void permutate3();
-
   // Read access for reports, checkers and the plot tool; the graphs are
   // brought up to the kept orders first.
   const Graph& h_clo() const { return ensure_graphs().h_clo_G; }
@@ -164,7 +141,7 @@ class Clo_Red_Graph : public FloorPlan {
   bool module_orders(std::vector<int>& minus_place, std::vector<int>& plus_place) const;
 
  private:
-  friend class Move_Policy;     // chooses and takes back the search's moves
+  friend class Move_Policy;     // makes and takes back the search's moves on the orders
   friend struct Engine_Access;  // tests drive single moves
 
   /// How the graphs stand to the kept module orders (clo_red_sync.cpp).
@@ -231,36 +208,15 @@ class Clo_Red_Graph : public FloorPlan {
   bool reverse_pair(edge chosen, Graph& trans_closure_G, Graph& trans_reduction_G, Graph& another_trans_closure,
                     Graph& another_trans_red, char d);
 
-  /// The cost of the current placement as the last Compute_Cost weighed it;
-  /// the next packing and wire length then need not be computed again.
-  double weigh_as_last();
-  /// Every move counts itself and makes the last weighing stale.
+  /// Every move counts itself and changes the placement.
   void moved() {
     ++perturbations_;
-    weighed_ = Weighed::nothing;
+    ++changes_;
   }
 
-  // How the last Compute_Cost weighed a placement.
-  struct Cost_Weights {
-    char mode = 'a';
-    double alpha = 0;
-    double beta = 0;
-    std::int64_t A = 0;
-    std::int64_t W = 0;
-  } last_weights_;
-  struct Outline {
-    double width = 0;
-    double height = 0;
-    double weight = 0;
-  } outline_;
-  /// What weigh_as_last left current: the caller's next packing and
-  /// Compute_Wire_Length (or Update_Wire_Length) skip it once; the next
-  /// move drops it.
-  enum class Weighed : unsigned char { nothing, packing, packing_and_wire, wire };
-  Weighed weighed_ = Weighed::nothing;
   std::int64_t perturbations_ = 0;
-  int move_reach_ = 0;
-  Wire_Model wire_;  // each net's span at the last Update_Wire_Length
+  mutable std::uint64_t changes_ = 0;
+  Run_Random random_;
 
   Module_Orders orders_;  // the placement's module orders, unless sync_ is graphs_only
   // The graphs and the matrix lag behind orders_ while sync_ is

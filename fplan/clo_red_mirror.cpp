@@ -8,10 +8,10 @@ void Clo_Red_Graph::set_mirror(int node_label, unsigned char bits) {
   moved();
 }
 
-int Clo_Red_Graph::mirror_for_wire() {
+int Clo_Red_Graph::mirror_for_wire(Wire_Model& wire) {
   // The rectangles are those of the current packing; only wire is weighed.
-  weighed_ = Weighed::nothing;
-  Update_Wire_Length();
+  ++changes_;
+  Wire = wire.update(modules, modules_info, network, modules_N, Width, Height);
   std::int64_t best = Wire;
   int changes = 0;
   for (bool gained = true; gained;) {
@@ -23,7 +23,7 @@ int Clo_Red_Graph::mirror_for_wire() {
       for (unsigned char bits = 0; bits <= (kMirrorX | kMirrorY); ++bits) {
         if (bits == was) continue;
         m.mirror = bits;
-        Update_Wire_Length();
+        Wire = wire.update(modules, modules_info, network, modules_N, Width, Height);
         if (Wire < best) {
           best = Wire;
           keep = bits;
@@ -36,6 +36,7 @@ int Clo_Red_Graph::mirror_for_wire() {
       }
     }
   }
+  ++changes_;
   Compute_Wire_Length();  // every pin's place, and the total from scratch
   return changes;
 }

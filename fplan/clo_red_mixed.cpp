@@ -13,8 +13,7 @@ void Clo_Red_Graph::build_from_relation(const std::vector<Edge_Type>& relation_o
   triangle_matrix.init(N);
   sync_ = Sync::graphs_only;
   sizes_in_step();
-  weighed_ = Weighed::nothing;
-  wire_.reset();
+  ++changes_;
   Graph* const graphs[] = {&h_clo_G, &v_clo_G, &h_red_G, &v_red_G};
   for (Graph* G : graphs) {
     G->clear();
@@ -106,10 +105,6 @@ void Clo_Red_Graph::set_placement(const Module_Orders& orders, const std::vector
 }
 
 void Clo_Red_Graph::Compute_Wire_Length() {
-  if (weighed_ == Weighed::wire || weighed_ == Weighed::packing_and_wire) {
-    weighed_ = weighed_ == Weighed::wire ? Weighed::nothing : Weighed::packing;
-    return;
-  }
   std::int64_t total = 0;
   for (const Net& net : network) {
     if (net.empty()) continue;
@@ -125,60 +120,6 @@ void Clo_Red_Graph::Compute_Wire_Length() {
     total += static_cast<std::int64_t>(max_x) - min_x + (static_cast<std::int64_t>(max_y) - min_y);
   }
   Wire = total;
-}
-
-void Clo_Red_Graph::Update_Wire_Length() {
-  if (weighed_ == Weighed::wire || weighed_ == Weighed::packing_and_wire) {
-    weighed_ = weighed_ == Weighed::wire ? Weighed::nothing : Weighed::packing;
-    return;
-  }
-  Wire = wire_.update(modules, modules_info, network, modules_N, Width, Height);
-}
-
-void Clo_Red_Graph::Compute_Cost(char mode, double alpha, double beta, std::int64_t& A, std::int64_t& W) {
-  last_weights_ = {mode, alpha, beta, A, W};
-  const auto area = static_cast<double>(Area);
-  const auto wire = static_cast<double>(Wire);
-  switch (mode) {
-    case 'w':
-      Cost = alpha * area + beta * wire;
-      break;
-    case 's':
-      // A design without nets has no wire term to weigh.
-      Cost = alpha * (A > 0 ? area / static_cast<double>(A) : area) +
-             beta * (W > 0 ? wire / static_cast<double>(W) : 0.0);
-      break;
-    default:
-      Cost = area;
-      break;
-  }
-  if (outline_.width > 0 && outline_.height > 0 && outline_.weight > 0) {
-    const double excess = outline_excess();
-    if (excess > 0) {
-      double area_weight = 1;
-      if (mode == 'w') area_weight = alpha;
-      if (mode == 's') area_weight = alpha / static_cast<double>(A > 0 ? A : 1);
-      Cost += outline_.weight * area_weight * excess;
-    }
-  }
-}
-
-double Clo_Red_Graph::outline_excess() const {
-  const double W = outline_.width;
-  const double H = outline_.height;
-  if (W <= 0 || H <= 0 || (Width <= W && Height <= H)) return 0;
-  // Module by module, so that moving in one of several modules that stick
-  // out already lowers the cost; the strips steer the chip's shape towards
-  // the outline's even where few modules stick out far.
-  double outside = 0;
-  for (const Module_Info& m : modules_info) {
-    const double inside_w = std::max(0.0, std::min<double>(m.rx, W) - m.x);
-    const double inside_h = std::max(0.0, std::min<double>(m.ry, H) - m.y);
-    outside += static_cast<double>(m.rx - m.x) * (m.ry - m.y) - inside_w * inside_h;
-  }
-  const double over_w = std::max(0.0, Width - W);
-  const double over_h = std::max(0.0, Height - H);
-  return outside + over_w * H + over_h * W;
 }
 
 void Clo_Red_Graph::interchange(int i, int j) {
@@ -243,43 +184,8 @@ bool Clo_Red_Graph::move_module(int a, int first, int second) {
 
 bool Clo_Red_Graph::rebuild_edge(int most) {
   if (!keep_orders()) return false;
-  if (!orders_.rebuild_edge(modules, most, [this](int label) { rotate(label); })) return false;
+  if (!orders_.rebuild_edge(modules, most, [this](int label) { rotate(label); }, random_.draws)) return false;
   moved();
   orders_changed();
   return true;
 }
-
-double Clo_Red_Graph::weigh_as_last() {
-  packing();
-  if (weighs_wire()) Update_Wire_Length();
-  std::int64_t A = last_weights_.A;
-  std::int64_t W = last_weights_.W;
-  Compute_Cost(last_weights_.mode, last_weights_.alpha, last_weights_.beta, A, W);
-  // The caller weighs the placement next, if it keeps it: spare it packing
-  // again.
-  weighed_ = weighs_wire() ? Weighed::packing_and_wire : Weighed::packing;
-  return Cost;
-}
-
-double Clo_Red_Graph::weigh_as_last_within(double bound, std::int64_t start_wire, double wire_share) {
-  const Cost_Weights w = last_weights_;
-  if (!weighs_wire()) return weigh_as_last();
-  if (weighed_ == Weighed::packing_and_wire) return Cost;  // weighed in full since the last move
-  packing();
-  std::int64_t A = w.A;
-  std::int64_t W = w.W;
-  Wire = start_wire;
-  Compute_Cost(w.mode, w.alpha, w.beta, A, W);
-  const double wire_term =
-      w.beta * (w.mode == 'w' ? static_cast<double>(start_wire)
-                              : (w.W > 0 ? static_cast<double>(start_wire) / static_cast<double>(w.W) : 0.0));
-  if (Cost > bound + wire_share * wire_term) {
-    weighed_ = Weighed::packing;
-    return Cost;
-  }
-  Update_Wire_Length();
-  Compute_Cost(w.mode, w.alpha, w.beta, A, W);
-  weighed_ = Weighed::packing_and_wire;
-  return Cost;
-}
-

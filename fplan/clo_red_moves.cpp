@@ -1,7 +1,6 @@
 #include <cstdlib>
 
 #include "fplan/clo_red.h"
-#include "random/search_random.h"
 #include "hv_matrix/trans_closure_reduction.h"
 
 namespace {
@@ -80,7 +79,7 @@ bool Clo_Red_Graph::move_pair(edge chosen, Graph& trans_closure_G_from, Graph& t
 int Clo_Red_Graph::move_edge(Graph& trans_closure_G_from, Graph& trans_reduction_G_from, Graph& trans_closure_G_to,
                              Graph& trans_reduction_G_to, char d) {
   ensure_graphs();
-  const edge chosen = trans_reduction_G_from.choose_edge();
+  const edge chosen = trans_reduction_G_from.choose_edge(random_.edges);
   if (!chosen.valid()) return 0;
   return move_pair(chosen, trans_closure_G_from, trans_reduction_G_from, trans_closure_G_to, trans_reduction_G_to, d)
              ? 1
@@ -106,7 +105,7 @@ bool Clo_Red_Graph::reverse_pair(edge chosen, Graph& trans_closure_G, Graph& tra
 int Clo_Red_Graph::reverse_edge(Graph& trans_closure_G, Graph& trans_reduction_G, Graph& another_trans_closure,
                                 Graph& another_trans_red, char d) {
   ensure_graphs();
-  const edge chosen = trans_reduction_G.choose_edge();
+  const edge chosen = trans_reduction_G.choose_edge(random_.edges);
   if (!chosen.valid()) return 0;
   return reverse_pair(chosen, trans_closure_G, trans_reduction_G, another_trans_closure, another_trans_red, d) ? 1
                                                                                                                : 0;
@@ -114,7 +113,7 @@ int Clo_Red_Graph::reverse_edge(Graph& trans_closure_G, Graph& trans_reduction_G
 
 void Clo_Red_Graph::rotate() {
   const int size = modules_N;
-  rotate(search_rand() % size + 1);
+  rotate(random_.draws.next() % size + 1);
 }
 
 void Clo_Red_Graph::rotate(int node_label) {
@@ -150,7 +149,7 @@ void Clo_Red_Graph::size_changed(int node_label) {
 void Clo_Red_Graph::permutate() {
   int success = 0;
   do {
-    const int c = search_rand() % 5;
+    const int c = random_.draws.next() % 5;
     success = 1;
     switch (c) {
       case 0:

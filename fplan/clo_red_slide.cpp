@@ -137,7 +137,7 @@ int Clo_Red_Graph::slide_for_wire() {
     }
     if (!gained) break;
   }
-  weighed_ = Weighed::nothing;
+  ++changes_;
   Compute_Wire_Length();  // every pin's place, and the total from scratch
   return moves;
 }

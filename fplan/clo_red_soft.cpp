@@ -31,7 +31,7 @@ void Clo_Red_Graph::reshape(int node_label, int width) {
   size_changed(node_label);
 }
 
-int Clo_Red_Graph::shape_soft_modules() {
+int Clo_Red_Graph::shape_soft_modules(const Outline& outline) {
   if (!has_soft() || !keep_orders()) return 0;
   Order_Packing packed;
   std::vector<std::pair<int, int>> chain;
@@ -43,7 +43,7 @@ int Clo_Red_Graph::shape_soft_modules() {
     const int kept_before = kept;
     for (const bool horizontal : {true, false}) {
       orders_.pack(modules, packed);
-      orders_.critical_chain(packed, horizontal, chain);
+      orders_.critical_chain(packed, horizontal, chain, random_.draws);
       labels.clear();
       for (const auto& [x, t] : chain) {
         labels.push_back(x);
@@ -67,7 +67,7 @@ int Clo_Red_Graph::shape_soft_modules() {
         widths_towards(now, horizontal ? shape->min_width : shape->max_width, widths);
         if (widths.empty()) continue;
         packing();
-        const double excess = outline_excess();
+        const double excess = outline_excess(modules_info, Width, Height, outline);
         std::int64_t best_area = Area;
         int best_side = horizontal ? Width : Height;
         int best = now;
@@ -75,7 +75,8 @@ int Clo_Red_Graph::shape_soft_modules() {
           reshape(label, w);
           packing();
           const int side = horizontal ? Width : Height;
-          if ((Area < best_area || (Area == best_area && side < best_side)) && outline_excess() <= excess) {
+          if ((Area < best_area || (Area == best_area && side < best_side)) &&
+              outline_excess(modules_info, Width, Height, outline) <= excess) {
             best_area = Area;
             best_side = side;
             best = w;

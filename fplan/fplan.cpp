@@ -23,7 +23,6 @@
 #include <tuple>
 #include <utility>
 
-#include "random/search_random.h"
 
 namespace {
 
@@ -133,7 +132,6 @@ void FloorPlan::reshape_module(int index, int width) {
     std::tie(m.pins[p].x, m.pins[p].y) = scaled_pin(shape, shape.read_pins[p], m.width, m.height);
 }
 
-float rand_01() { return search_rand() % 1000 / 1000.0f; }
 
 void error(const std::string& msg, const std::string& msg2) {
   std::string text = msg;

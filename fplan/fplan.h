@@ -71,6 +71,12 @@ using Nets = std::vector<Net>;
 class FloorPlan {
  public:
   FloorPlan() = default;
+  // packing() is virtual: a design is safe to destroy through its base.
+  virtual ~FloorPlan() = default;
+  FloorPlan(const FloorPlan&) = default;
+  FloorPlan& operator=(const FloorPlan&) = default;
+  FloorPlan(FloorPlan&&) = default;
+  FloorPlan& operator=(FloorPlan&&) = default;
 
   /// Reads the module file `file`; throws (through error) on a fatal error.
   void read(const std::string& file);
@@ -143,9 +149,6 @@ class FloorPlan {
   class Reader;
   void read_text(std::string text, const std::string& file);
 };
-
-/// A pseudo-random number in [0, 1) with three decimals, from search_rand().
-float rand_01();
 
 /// Writes `msg` with its first "%s" replaced by `msg2`, a line end, flushes
 /// standard output, and throws the int 1.

@@ -115,7 +115,7 @@ void SA_Floorplanning(Clo_Red_Graph& fp, float P, float r, float Term_T, float c
       std::cout << "cost=" << cost << '\n';
       const float d_cost = cost - static_cast<float>(E.cost);
       const float p = narrow_exp(d_cost / T);
-      const bool accepted = d_cost <= 0 || rand_01() < p;
+      const bool accepted = d_cost <= 0 || rand_01(fp.random().draws) < p;
       if (accepted) {
         if (d_cost > 0) {
           ++uphill;

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "fplan/clo_red.h"
-#include "random/search_random.h"
+#include "search/move_policy.h"
+#include "search/placement_cost.h"
 #include "tests/oracles.h"
 
 namespace fplan_fuzz {
@@ -166,8 +167,9 @@ std::string run_engine(const std::uint8_t* data, std::size_t size) {
   if (N < 1 || N > kMaxEngineModules || pins > static_cast<std::size_t>(kMaxEnginePins) || !has_area) return "";
 
   const std::uint64_t seed = seed_of(data, size);
-  search_srand(static_cast<unsigned>(seed));
-  graph::Graph::seed_random(seed);
+  fp.random().seed(seed);
+  Placement_Cost cost;
+  Move_Policy policy(fp, cost);
   if (seed & 1)
     fp.init_square();
   else
@@ -180,18 +182,18 @@ std::string run_engine(const std::uint8_t* data, std::size_t size) {
   fp.get_solution(kept);
   for (int move = 1; move <= kEngineMoves; ++move) {
     // The area search's move, or one of the three of the mixed search.
-    switch (search_rand() % 4) {
+    switch (fp.random().draws.next() % 4) {
       case 0:
         fp.permutate();
         break;
       case 1:
-        fp.permutate1();
+        policy.sampling_move();
         break;
       case 2:
-        fp.permutate2();
+        policy.warm_move();
         break;
       default:
-        fp.permutate3();
+        policy.cold_move();
         break;
     }
     fp.Test();
@@ -199,7 +201,7 @@ std::string run_engine(const std::uint8_t* data, std::size_t size) {
     if (std::string problem = check_placement(fp, as_read); !problem.empty())
       return "move " + std::to_string(move) + ": " + problem;
     // Undo about a third of the moves, as the annealers do on rejection.
-    if (search_rand() % 3 == 0) {
+    if (fp.random().draws.next() % 3 == 0) {
       fp.recover(kept);
       fp.Test();
       fp.packing();

@@ -4,62 +4,45 @@
 #include <utility>
 
 namespace graph {
-namespace {
-
-// xoshiro256** seeded through splitmix64: fast, and independent of rand().
-struct Random_Source {
-  std::uint64_t seed = 0x5eed;
-  std::uint64_t s[4] = {};
-
-  Random_Source() { reseed(seed); }
-
-  static std::uint64_t splitmix(std::uint64_t& x) {
-    std::uint64_t z = (x += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  void reseed(std::uint64_t v) {
-    seed = v;
-    std::uint64_t x = v;
-    for (auto& w : s) w = splitmix(x);
-  }
-  static std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
-  std::uint64_t next() {
-    const std::uint64_t result = rotl(s[1] * 5, 7) * 9;
-    const std::uint64_t t = s[1] << 17;
-    s[2] ^= s[0];
-    s[3] ^= s[1];
-    s[1] ^= s[2];
-    s[0] ^= s[3];
-    s[2] ^= t;
-    s[3] = rotl(s[3], 45);
-    return result;
-  }
-  // Uniform in [0, n), n > 0: Lemire's multiply-shift with rejection, no bias.
-  std::uint32_t below(std::uint32_t n) {
-    std::uint64_t m = (next() >> 32) * n;
-    auto low = static_cast<std::uint32_t>(m);
-    if (low < n) {
-      const std::uint32_t threshold = static_cast<std::uint32_t>(-n) % n;
-      while (low < threshold) {
-        m = (next() >> 32) * n;
-        low = static_cast<std::uint32_t>(m);
-      }
-    }
-    return static_cast<std::uint32_t>(m >> 32);
-  }
-};
-
-Random_Source& random_source() {
-  static Random_Source source;
-  return source;
+std::uint64_t Edge_Random::splitmix(std::uint64_t& x) {
+  std::uint64_t z = (x += 0x9e3779b97f4a7c15ULL);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
 }
 
-}  // namespace
+void Edge_Random::reseed(std::uint64_t seed) {
+  seed_ = seed;
+  std::uint64_t x = seed;
+  for (auto& w : s_) w = splitmix(x);
+}
 
-void Graph::seed_random(std::uint64_t seed) { random_source().reseed(seed); }
-std::uint64_t Graph::random_seed() { return random_source().seed; }
+std::uint64_t Edge_Random::next() {
+  const auto rotl = [](std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); };
+  const std::uint64_t result = rotl(s_[1] * 5, 7) * 9;
+  const std::uint64_t t = s_[1] << 17;
+  s_[2] ^= s_[0];
+  s_[3] ^= s_[1];
+  s_[1] ^= s_[2];
+  s_[0] ^= s_[3];
+  s_[2] ^= t;
+  s_[3] = rotl(s_[3], 45);
+  return result;
+}
+
+// Lemire's multiply-shift with rejection: no bias.
+std::uint32_t Edge_Random::below(std::uint32_t n) {
+  std::uint64_t m = (next() >> 32) * n;
+  auto low = static_cast<std::uint32_t>(m);
+  if (low < n) {
+    const std::uint32_t threshold = static_cast<std::uint32_t>(-n) % n;
+    while (low < threshold) {
+      m = (next() >> 32) * n;
+      low = static_cast<std::uint32_t>(m);
+    }
+  }
+  return static_cast<std::uint32_t>(m >> 32);
+}
 
 node Graph::new_node(int label) {
   nodes_.push_back(NodeSlot{label, -1, -1, -1, -1, 0, 0});
@@ -225,9 +208,9 @@ std::vector<node> Graph::adj_nodes(node v) const {
   return r;
 }
 
-edge Graph::choose_edge() const {
+edge Graph::choose_edge(Edge_Random& random) const {
   if (live_.empty()) return edge();
-  return edge(live_[random_source().below(static_cast<std::uint32_t>(live_.size()))]);
+  return edge(live_[random.below(static_cast<std::uint32_t>(live_.size()))]);
 }
 
 void Graph::write(std::ostream& os) const {

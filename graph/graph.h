@@ -35,6 +35,25 @@ struct edge {
   friend constexpr bool operator==(edge, edge) = default;
 };
 
+/// The random source of edge choices: xoshiro256** seeded through
+/// splitmix64, a stream of its own beside the search's numbers. Each run
+/// owns one; copies draw on independently.
+class Edge_Random {
+ public:
+  static constexpr std::uint64_t kDefaultSeed = 0x5eed;
+  explicit Edge_Random(std::uint64_t seed = kDefaultSeed) { reseed(seed); }
+  void reseed(std::uint64_t seed);
+  std::uint64_t seed() const { return seed_; }
+  /// Uniform in [0, n), n > 0.
+  std::uint32_t below(std::uint32_t n);
+
+ private:
+  static std::uint64_t splitmix(std::uint64_t& x);
+  std::uint64_t next();
+  std::uint64_t seed_ = kDefaultSeed;
+  std::uint64_t s_[4] = {};
+};
+
 class Graph {
  public:
   // ---- nodes ----
@@ -90,14 +109,9 @@ class Graph {
   /// Targets of v's out-edges in out-edge order, repeats kept.
   std::vector<node> adj_nodes(node v) const;
 
-  /// One edge drawn uniformly among all edges, from the layer's own random
-  /// source (not rand()); "no edge" when the graph has none.
-  edge choose_edge() const;
-
-  /// Seeds the layer's random source, shared by all graphs of the process.
-  static void seed_random(std::uint64_t seed);
-  /// The seed last given to seed_random (a fixed default otherwise).
-  static std::uint64_t random_seed();
+  /// One edge drawn uniformly among all edges from `random`; "no edge" when
+  /// the graph has none.
+  edge choose_edge(Edge_Random& random) const;
 
   /// Text dump in the LEDA.GRAPH layout: header, label type names, node
   /// count, "|{label}|" per node, edge count, "s t 0 |{label}|" per edge with

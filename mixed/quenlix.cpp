@@ -17,15 +17,9 @@
 #include <sstream>
 
 #include "io/cli_number.h"
-#include "random/search_random.h"
 #include "io/std_output.h"
 #include "mixed/save_out.h"
 
-int hill_climb_stage = 4;
-float avg_ratio = 150;
-float lamda = 1.3f;
-float alpha = 0.6f;
-float beta = 0.4f;
 
 namespace {
 
@@ -49,23 +43,23 @@ double std_var(const std::vector<double>& chain) {
   return std::sqrt(sum / static_cast<double>(chain.size() - 1));
 }
 
-void SA_Floorplanning(Clo_Red_Graph& fp, float P, float /*r: not used by this schedule*/, float Term_T,
-                      float conv_rate, int k, char mode) {
+void SA_Floorplanning(Clo_Red_Graph& fp, Quenlix_Tuning& tuning, float P, float /*r: not used by this schedule*/,
+                      float Term_T, float conv_rate, int k, char mode) {
   Search_Options o;
   o.mode = mode;
-  o.sample_alpha = alpha;
-  o.sample_beta = beta;
+  o.sample_alpha = tuning.alpha;
+  o.sample_beta = tuning.beta;
   o.times = k;
-  o.hill_climb_stage = hill_climb_stage;
-  o.avg_ratio = avg_ratio;
-  o.lamda = lamda;
+  o.hill_climb_stage = tuning.hill_climb_stage;
+  o.avg_ratio = tuning.avg_ratio;
+  o.lamda = tuning.lamda;
   o.init_temp = P;
   o.term_temp = Term_T;
   o.conv_rate = conv_rate;
-  SA_Floorplanning(fp, o);
-  // The process-wide weights end at those of the temperature steps.
-  alpha = o.alpha;
-  beta = o.beta;
+  run_search(fp, o);
+  // The weights end at those of the temperature steps.
+  tuning.alpha = o.alpha;
+  tuning.beta = o.beta;
 }
 
 double seconds() {
@@ -174,8 +168,9 @@ bool result_files_writable(const Quenlix_Options& o) {
 
 int quenlix_run(int argc, char** argv) {
   if (argc <= 1) {
-    std::printf("Usage: quenlix <filename> [times=%d] [hill_climb_stage=%d]\n", 10, hill_climb_stage);
-    std::printf("             [avg_ratio=%d]\n", static_cast<int>(avg_ratio));
+    const Quenlix_Tuning defaults;
+    std::printf("Usage: quenlix <filename> [times=%d] [hill_climb_stage=%d]\n", 10, defaults.hill_climb_stage);
+    std::printf("             [avg_ratio=%d]\n", static_cast<int>(defaults.avg_ratio));
     std::printf("             [inital-temp=%.2f] [terminal-temp=%.2f]\n", 0.9, 0.3);
     std::printf("             [temp-scale=%.2f]  [convergence-ratio=%.2f\n", 0.9, 0.98);
     std::fflush(stdout);
@@ -183,8 +178,9 @@ int quenlix_run(int argc, char** argv) {
   }
   Quenlix_Options o;
   if (!parse_args(argc, argv, o)) return EXIT_INPUT;
-  hill_climb_stage = o.hill_climb_stage;
-  avg_ratio = o.avg_ratio;
+  Quenlix_Tuning tuning;
+  tuning.hill_climb_stage = o.hill_climb_stage;
+  tuning.avg_ratio = o.avg_ratio;
 
   double time_s = seconds();
   Clo_Red_Graph fp;
@@ -201,10 +197,9 @@ int quenlix_run(int argc, char** argv) {
   }
   if (!result_files_writable(o)) return EXIT_OUTPUT;
   const std::uint64_t seed = run_seed();
-  search_srand(static_cast<unsigned>(seed));
-  graph::Graph::seed_random(seed);
+  fp.random().seed(seed);
   fp.init_square();
-  SA_Floorplanning(fp, o.init_temp, o.temp_scale, o.term_temp, o.cvg_r, o.times, o.mode);
+  SA_Floorplanning(fp, tuning, o.init_temp, o.temp_scale, o.term_temp, o.cvg_r, o.times, o.mode);
   const std::int64_t area = fp.getArea();
   const std::int64_t wire = fp.getWire();
   std::cout << "Area=" << area << '\n' << "Wire=" << wire << '\n' << std::flush;

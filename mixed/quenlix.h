@@ -1,5 +1,5 @@
-// The area-and-wire floorplanner: its process-wide tuning values, command
-// line and result log around the search of search/search.h.
+// The area-and-wire floorplanner: its tuning values, command line and result
+// log around the search of search/search.h.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +9,14 @@
 #include "fplan/clo_red.h"
 #include "search/search.h"
 
-// Process-wide tuning values of the search.
-extern int hill_climb_stage;  // temperature steps of hill climbing
-extern float avg_ratio;       // sampled average rise / avg_ratio = estimate
-extern float lamda;           // cooling factor
-extern float alpha;           // area weight
-extern float beta;            // wire weight
+// The tuning values of a run's search.
+struct Quenlix_Tuning {
+  int hill_climb_stage = 4;  // temperature steps of hill climbing
+  float avg_ratio = 150;     // sampled average rise / avg_ratio = estimate
+  float lamda = 1.3f;        // cooling factor
+  float alpha = 0.6f;        // area weight
+  float beta = 0.4f;         // wire weight
+};
 
 struct Quenlix_Options {
   std::string filename;
@@ -33,9 +35,10 @@ struct Quenlix_Options {
 double mean(const std::vector<double>& chain);
 /// Sample standard deviation (n - 1 in the divisor).
 double std_var(const std::vector<double>& chain);
-/// The search with the process-wide tuning values; ends with alpha and beta
+/// The search with the tuning values `tuning`; ends with its alpha and beta
 /// at the weights of the temperature steps.
-void SA_Floorplanning(Clo_Red_Graph& fp, float P, float r, float Term_T, float conv_rate, int k, char mode);
+void SA_Floorplanning(Clo_Red_Graph& fp, Quenlix_Tuning& tuning, float P, float r, float Term_T, float conv_rate,
+                      int k, char mode);
 
 /// User processor time of the process so far, in seconds.
 double seconds();

@@ -109,7 +109,7 @@ void Module_Orders::move_to(int a, int first, int second) {
 }
 
 void Module_Orders::critical_chain(const Order_Packing& packed, bool horizontal,
-                                   std::vector<std::pair<int, int>>& chain) const {
+                                   std::vector<std::pair<int, int>>& chain, Search_Random& random) const {
   thread_local std::vector<int> tight;
   chain.clear();
   const std::vector<int>& low = horizontal ? packed.x_of : packed.y_of;
@@ -127,7 +127,7 @@ void Module_Orders::critical_chain(const Order_Packing& packed, bool horizontal,
   for (auto it = ending_at(horizontal ? packed.width : packed.height); it != by_end.end(); ++it)
     tight.push_back(it->second);
   if (tight.empty()) return;
-  int t = tight[static_cast<std::size_t>(search_rand()) % tight.size()];
+  int t = tight[static_cast<std::size_t>(random.next()) % tight.size()];
   for (;;) {
     const int start = low[at(t)];
     if (start == 0) break;
@@ -135,7 +135,7 @@ void Module_Orders::critical_chain(const Order_Packing& packed, bool horizontal,
     for (auto it = ending_at(start); it != by_end.end() && it->first == start; ++it)
       if (before(it->second, t)) tight.push_back(it->second);
     if (tight.empty()) break;
-    const int x = tight[static_cast<std::size_t>(search_rand()) % tight.size()];
+    const int x = tight[static_cast<std::size_t>(random.next()) % tight.size()];
     chain.emplace_back(x, t);
     t = x;
   }
@@ -191,20 +191,21 @@ void Module_Orders::reductions(Graph& h_red_G, Graph& v_red_G, const Modules& mo
   }
 }
 
-bool Module_Orders::rebuild_edge(const Modules& modules, int most, const std::function<void(int)>& turn) {
+bool Module_Orders::rebuild_edge(const Modules& modules, int most, const std::function<void(int)>& turn,
+                                 Search_Random& random) {
   const int N = size();
   thread_local std::vector<int> x_of, y_of, first, second, second_place, taken;
   int width = 0;
   int height = 0;
   pack(modules, x_of, y_of, width, height);
-  const bool top = search_rand() % 2 == 0;
+  const bool top = random.next() % 2 == 0;
   taken.clear();
   for (int k = 1; k <= N; ++k) {
     const Module& m = modules[at(k) - 1];
     if (top ? y_of[at(k)] + m.height == height : x_of[at(k)] + m.width == width) taken.push_back(k);
   }
   while (static_cast<int>(taken.size()) > most)
-    taken.erase(taken.begin() + search_rand() % static_cast<int>(taken.size()));
+    taken.erase(taken.begin() + random.next() % static_cast<int>(taken.size()));
   if (taken.empty() || static_cast<int>(taken.size()) == N) return false;
   // Largest first: the small ones then fill what is left around them.
   std::sort(taken.begin(), taken.end(), [&modules](int a, int b) {
@@ -241,7 +242,7 @@ bool Module_Orders::rebuild_edge(const Modules& modules, int most, const std::fu
           if (best_area < 0 || area < best_area) {
             best_area = area;
             ties = 1;
-          } else if (area > best_area || search_rand() % ++ties != 0) {
+          } else if (area > best_area || random.next() % ++ties != 0) {
             continue;
           }
           best_i = i;

@@ -12,6 +12,7 @@
 
 #include "fplan/fplan.h"
 #include "fplan/hv_matrix.h"
+#include "random/search_random.h"
 
 /// The orders packed to the lower left: corners by label and the chip's
 /// extents, with the modules listed by far edge for critical chains.
@@ -72,8 +73,9 @@ class Module_Orders {
   /// The module pairs (x, t), x right before t, of one longest chain of
   /// modules side by side (horizontal) or stacked, from the chip's far edge
   /// back to its near one, in `packed` (these orders packed); ties are
-  /// broken by search_rand().
-  void critical_chain(const Order_Packing& packed, bool horizontal, std::vector<std::pair<int, int>>& chain) const;
+  /// broken by `random`.
+  void critical_chain(const Order_Packing& packed, bool horizontal, std::vector<std::pair<int, int>>& chain,
+                      Search_Random& random) const;
 
   /// Both transitive reductions: nodes 0 to N + 1 (label = position), per
   /// module in the first order its source edge or its edges from the modules
@@ -81,13 +83,13 @@ class Module_Orders {
   void reductions(Graph& h_red_G, Graph& v_red_G, const Modules& modules) const;
 
   /// Takes up to `most` of the modules along the top or the right edge of
-  /// the chip (search_rand() picks which edge, and which modules when more lie
+  /// the chip (`random` picks which edge, and which modules when more lie
   /// there) out of both orders and puts them back one at a time, largest
   /// first, each at the pair of places and the orientation that give the
   /// smallest chip area; `turn(label)` turns a module in `modules` when the
   /// turned orientation wins. False, with nothing changed, when no module
   /// can be taken out or all would be.
-  bool rebuild_edge(const Modules& modules, int most, const std::function<void(int)>& turn);
+  bool rebuild_edge(const Modules& modules, int most, const std::function<void(int)>& turn, Search_Random& random);
 
   bool operator==(const Module_Orders&) const = default;
 

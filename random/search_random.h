@@ -1,5 +1,5 @@
-// The search's pseudo-random numbers: one process-wide sequence shared by
-// the moves, the acceptance test and the edge rebuilds. The generator is the
+// The search's pseudo-random numbers: the sequence a run's moves, acceptance
+// test and edge rebuilds draw from. Each run owns its generator. It is the
 // additive feedback one behind the GNU C library's rand() (31 words, taps 3
 // and 31, the low bit dropped), written out here so that a draw is an
 // inline add instead of a locked library call (about 9 % of a search's
@@ -49,10 +49,5 @@ class Search_Random {
   std::size_t rear_ = 0;
 };
 
-// Unseeded, the sequence is that of seed 1, as with rand().
-inline constinit Search_Random search_random_source{1};
-
-/// The next number of the search's sequence, in [0, 2^31 - 1].
-inline int search_rand() { return search_random_source.next(); }
-/// Starts the search's sequence anew from `seed`.
-inline void search_srand(unsigned seed) { search_random_source.reseed(seed); }
+/// A pseudo-random number in [0, 1) with three decimals.
+inline float rand_01(Search_Random& random) { return static_cast<float>(random.next() % 1000) / 1000.0f; }

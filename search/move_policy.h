@@ -9,8 +9,7 @@
 #include <utility>
 
 #include "orders/module_orders.h"
-
-class Clo_Red_Graph;
+#include "search/placement_cost.h"
 
 /// The moves of the annealing mix. Each undoes itself when made again (a
 /// reshape with the width it changed).
@@ -28,8 +27,8 @@ struct Stage_Moves {
 
 struct Move_Tuning {
   int sampling_rotation_one_in;  // sampling and hill-climbing moves: one in this many a rotation
-  Stage_Moves warm;              // permutate2, high temperatures
-  Stage_Moves cold;              // permutate3, low temperatures
+  Stage_Moves warm;              // warm_move, high temperatures
+  Stage_Moves cold;              // cold_move, low temperatures
   int rebuild_per_mille;         // share of annealing moves that rebuild an edge of the chip
   int rebuild_modules;           // modules an edge rebuild takes out, at most
   int rebuild_placements;        // places a rebuilt module may weigh (both orders, both turns), at most
@@ -62,17 +61,14 @@ struct Move_Tuning {
 // With wire in the cost, the mix adds insertions: a module taken out of both
 // orders and put back beside a module it shares a net with (left, right,
 // above or below it), which brings connected modules together in one move;
-// swaps only exchange places. On ami33 in mode s at 5 s of CPU (seeds 1 to
-// 40) a weight of 2 left 8.67 % dead space and wire 46,755 (medians)
-// against 8.99 % and 48,832 without (seeds 1 to 20); 4 did worse.
+// swaps only exchange places (measured: docs/results.md, "Move mix").
 //
 // With wire in the cost, a try is first weighed with the wire length it
 // started from: when its area alone raises the cost by more than
 // screen_wire_share of the wire term, it is taken back without computing
-// its wire length. Over 90 % of tries raise the area that much, and a try
-// shortens the wire by over 5 % of its term in fewer than 1 in 3,000 tries
-// (ami33 and n100, modes w and s, logged): no try kept in those logs was
-// screened out. The try kept is always weighed in full.
+// its wire length. Most tries raise the area that much, and few shorten the
+// wire that far (docs/results.md, "Move mix"). The try kept is always
+// weighed in full.
 inline constexpr Move_Tuning kMoveTuning = {
     .sampling_rotation_one_in = 3,
     .warm = {.weights = {1, 1, 2}, .critical_percent = 25, .tries = 2},
@@ -106,48 +102,68 @@ struct Start_Packing {
   std::vector<std::pair<int, int>> sizes;  // width and height by module
 };
 
-/// The search's moves on an engine. All randomness comes from search_rand().
+/// The search's moves on one engine, weighed by one cost model. All
+/// randomness comes from the engine's random().draws.
 class Move_Policy {
  public:
-  Move_Policy() = delete;
+  /// Annealing moves pair a module with one at most `reach` places from it
+  /// in an order (0: with any module). Large designs pack better with local
+  /// moves: a swap across the whole order rarely lowers the cost.
+  Move_Policy(Clo_Red_Graph& fp, Placement_Cost& cost, int reach = 0)
+      : fp_(fp), cost_(cost), reach_(reach), random_(fp.random().draws) {}
 
-  /// permutate1: a neighbour swap in one order, or a rotation.
-  static void sampling_move(Clo_Red_Graph& fp);
-  /// permutate2 and permutate3: now and then an edge rebuild, else a
-  /// filtered move of the stage.
-  static void annealing_move(Clo_Red_Graph& fp, const Stage_Moves& stage);
+  /// The moves of the sampling walk and hill climbing, of high and of low
+  /// temperatures.
+  void sampling_move();
+  void warm_move() { annealing_move(kMoveTuning.warm); }
+  void cold_move() { annealing_move(kMoveTuning.cold); }
 
-  /// Up to stage.tries moves, each taken back when it raises the cost of the
-  /// last Compute_Cost; the first that does not raise it (or the last one
-  /// tried, unweighed) stays.
-  static void filtered_move(Clo_Red_Graph& fp, const Stage_Moves& stage);
+  /// Now and then an edge rebuild, else a filtered move of the stage.
+  void annealing_move(const Stage_Moves& stage);
+  /// Up to stage.tries moves, each taken back when it raises the cost the
+  /// cost model last weighed; the first that does not raise it (or the last
+  /// one tried, unweighed) stays.
+  void filtered_move(const Stage_Moves& stage);
   /// One move of a kind drawn by `weights`, anywhere.
-  static Undo_Step random_move(Clo_Red_Graph& fp, const Move_Weights& weights);
+  Undo_Step random_move(const Move_Weights& weights);
   /// As random_move, on a module of a longest chain of modules side by side
   /// or stacked (drawn at random), where a move can shorten the chip; a
   /// random move when there is no chain or no pair of orders.
-  static Undo_Step critical_move(Clo_Red_Graph& fp, const Move_Weights& weights, Start_Packing& start);
+  Undo_Step critical_move(const Move_Weights& weights, Start_Packing& start);
   /// Makes the move again, which undoes it; it does not count as a
   /// perturbation.
-  static void take_back(Clo_Red_Graph& fp, const Undo_Step& step);
+  void take_back(const Undo_Step& step);
   /// The design is small enough to weigh every place of a rebuilt module.
   static bool rebuild_fits(const Clo_Red_Graph& fp);
   /// Turns module m, or reshapes it when it is soft: to any other legal
   /// width (toward 0), a narrower one (toward < 0) or a wider one (> 0)
   /// when there is one.
-  static Undo_Step turn(Clo_Red_Graph& fp, int m, int toward = 0);
+  Undo_Step turn(int m, int toward = 0);
   /// Module_Orders::rebuild_edge on designs that fit; false, with nothing
   /// changed, otherwise.
-  static bool rebuild_edge(Clo_Red_Graph& fp, int most);
+  bool rebuild_edge(int most);
 
  private:
-  /// A module other than `module` within the engine's move reach of it in
-  /// the first order (or the second, in_second).
-  static int partner(Clo_Red_Graph& fp, int module, bool in_second);
+  /// A module other than `module` within reach of it in the first order
+  /// (or the second, in_second).
+  int partner(int module, bool in_second);
   /// The other module and the order (true: the second) of a sequence swap.
-  static std::pair<int, bool> swap_partner(Clo_Red_Graph& fp, int module);
+  std::pair<int, bool> swap_partner(int module);
   /// Moves `module` in both orders to beside a module it shares a net with
   /// (left, right, above or below it, at random); a module within reach
   /// when it has none.
-  static Undo_Step insert_beside(Clo_Red_Graph& fp, int module);
+  Undo_Step insert_beside(int module);
+  /// The stage's weights, with reshapes on designs with soft modules and
+  /// insertions when the cost weighs wire.
+  Move_Weights weights_for(const Move_Weights& weights) const;
+  /// A legal width of `shape` other than `now` (other_width in the .cpp).
+  int other_width(const Soft_Shape& shape, int now, int toward);
+  Move_Kind draw_kind(const Move_Weights& weights);
+  int other_module(int module, int N);
+
+  Clo_Red_Graph& fp_;
+  Placement_Cost& cost_;
+  int reach_;
+  Search_Random& random_;
+  Start_Packing start_;  // kept from move to move while the start stays
 };

@@ -78,7 +78,7 @@ void Normalize(Clo_Red_Graph& fp, std::int64_t& Area, std::int64_t& Wire);
 /// Anneals fp from its current placement and leaves it at the best
 /// placement met (the best fitting one when an outline is set and one fit),
 /// with its wire length computed.
-Search_Result SA_Floorplanning(Clo_Red_Graph& fp, const Search_Options& o);
+Search_Result run_search(Clo_Red_Graph& fp, const Search_Options& o);
 
 /// Search settings for a design of `modules` modules in o's mode and
 /// outline (set o's outline first): large designs start cold and make local

@@ -20,7 +20,6 @@
 #include "checker.h"
 #include "fplan/clo_red.h"
 #include "search/move_policy.h"
-#include "random/search_random.h"
 #include "test_files.h"
 
 struct Engine_Access {
@@ -34,17 +33,26 @@ struct Engine_Access {
   static void rotate(Clo_Red_Graph& fp, int label) { fp.rotate(label); }
   static void reshape(Clo_Red_Graph& fp, int label, int width) { fp.reshape(label, width); }
   /// The search's turn: a rotation, or a reshape of a soft module.
-  static Undo_Step turn(Clo_Red_Graph& fp, int label, int toward = 0) { return Move_Policy::turn(fp, label, toward); }
-  static void take_back(Clo_Red_Graph& fp, const Undo_Step& step) { Move_Policy::take_back(fp, step); }
+  static Undo_Step turn(Clo_Red_Graph& fp, int label, int toward = 0) {
+    Placement_Cost cost;
+    return Move_Policy(fp, cost).turn(label, toward);
+  }
+  static void take_back(Clo_Red_Graph& fp, const Undo_Step& step) {
+    Placement_Cost cost;
+    Move_Policy(fp, cost).take_back(step);
+  }
   static bool keep_orders(Clo_Red_Graph& fp) { return fp.keep_orders(); }
   static void interchange(Clo_Red_Graph& fp, int i, int j) { fp.interchange(i, j); }
   static bool sequence_swap(Clo_Red_Graph& fp, int a, int b, bool in_plus) { return fp.sequence_swap(a, b, in_plus); }
-  static bool rebuild_edge(Clo_Red_Graph& fp, int most) { return Move_Policy::rebuild_edge(fp, most); }
+  static bool rebuild_edge(Clo_Red_Graph& fp, int most) {
+    Placement_Cost cost;
+    return Move_Policy(fp, cost).rebuild_edge(most);
+  }
   /// A critical chain of the kept orders, packed as they stand.
-  static void critical_chain(const Clo_Red_Graph& fp, bool horizontal, std::vector<std::pair<int, int>>& chain) {
+  static void critical_chain(Clo_Red_Graph& fp, bool horizontal, std::vector<std::pair<int, int>>& chain) {
     Order_Packing packed;
     fp.orders_.pack(fp.modules, packed);
-    fp.orders_.critical_chain(packed, horizontal, chain);
+    fp.orders_.critical_chain(packed, horizontal, chain, fp.random().draws);
   }
   /// A move of the annealing mix (critical or not), then its take-back;
   /// insertions as with wire in the cost.
@@ -52,12 +60,16 @@ struct Engine_Access {
     Move_Weights mix = kMoveTuning.cold.weights;
     mix[static_cast<std::size_t>(Move_Kind::insertion)] = kMoveTuning.insertion_weight;
     Start_Packing start;
-    const Undo_Step done = critical ? Move_Policy::critical_move(fp, mix, start) : Move_Policy::random_move(fp, mix);
-    Move_Policy::take_back(fp, done);
+    Placement_Cost cost;
+    Move_Policy moves(fp, cost);
+    const Undo_Step done = critical ? moves.critical_move(mix, start) : moves.random_move(mix);
+    moves.take_back(done);
   }
-  /// One move of the annealing mix drawn by `weights`, left made.
-  static Undo_Step random_move(Clo_Red_Graph& fp, const Move_Weights& weights) {
-    return Move_Policy::random_move(fp, weights);
+  /// One move of the annealing mix drawn by `weights`, left made; modules
+  /// paired at most `reach` places apart (0: any).
+  static Undo_Step random_move(Clo_Red_Graph& fp, const Move_Weights& weights, int reach = 0) {
+    Placement_Cost cost;
+    return Move_Policy(fp, cost, reach).random_move(weights);
   }
   /// Moves `chosen`, an edge of the reduction of direction d, into the
   /// other direction.
@@ -115,10 +127,16 @@ inline Engine_State capture(const Clo_Red_Graph& fp) {
   return s;
 }
 
-inline void seed_all(unsigned seed) {
-  search_srand(seed);
-  graph::Graph::seed_random(seed);
-}
+inline void seed_all(Clo_Red_Graph& fp, unsigned seed) { fp.random().seed(seed); }
+
+/// The search's moves on an engine, weighed by a cost model of their own:
+/// `cost.weigh` or `cost.evaluate` sets the weights the filtered moves
+/// compare with.
+struct Search_Moves {
+  explicit Search_Moves(Clo_Red_Graph& fp, int reach = 0) : policy(fp, cost, reach) {}
+  Placement_Cost cost;
+  Move_Policy policy;
+};
 
 using test_files::examples;
 

@@ -86,8 +86,8 @@ TEST(Checker, FindsPlantedFaults) {
 
 TEST(EngineTest, SilentOnConsistentStates) {
   for (int moves : {0, 200}) {
-    seed_all(7);
     Clo_Red_Graph fp;
+    seed_all(fp, 7);
     fp.read(examples("small.yal"));
     fp.init();
     for (int i = 0; i < moves; ++i) fp.permutate();
@@ -141,8 +141,8 @@ TEST(EngineReport, ListInformationLayout) {
   const std::string stars(43, '*');
   for (const char* file : {"tiny.yal", "gen30.yal"}) {
     SCOPED_TRACE(file);
-    seed_all(3);
     Clo_Red_Graph fp;
+    seed_all(fp, 3);
     fp.read(examples(file));
     fp.init();
     for (int i = 0; i < 50; ++i) fp.permutate();

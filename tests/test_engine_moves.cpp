@@ -66,8 +66,8 @@ TEST(EngineMoves, ReverseAndMoveTwoModules) {
 }
 
 TEST(EngineMoves, RotateTwiceRestores) {
-  seed_all(99);
   Clo_Red_Graph fp;
+  seed_all(fp, 99);
   fp.read(examples("tiny.yal"));
   fp.init();
   for (int i = 0; i < 20; ++i) fp.permutate();

@@ -61,18 +61,19 @@ TEST(EngineSequenceSwap, ExchangesTwoModulesInOneOrder) {
       {"two", {{4, 2}, {3, 5}}}, {"five", {{4, 2}, {3, 5}, {1, 1}, {6, 2}, {2, 7}}}, {"small", {}}};
   for (const auto& [name, sizes] : cases) {
     SCOPED_TRACE(name);
-    seed_all(77);
     Clo_Red_Graph fp;
+    seed_all(fp, 77);
     load_or_small(fp, sizes);
+    Search_Moves moves(fp);
     const int N = fp.size();
     for (int i = 0; i < 150; ++i) {
       // Other moves in between, so the swaps start from varied placements.
-      if (i % 3 == 0) fp.permutate1();
+      if (i % 3 == 0) moves.policy.sampling_move();
       Sequence_Pair sp;
       ASSERT_TRUE(read_sequence_pair(fp, sp)) << "the closures do not read as two orders, step " << i;
-      const int a = search_rand() % N + 1;
-      const int b = (a + search_rand() % (N - 1)) % N + 1;
-      const bool in_plus = search_rand() % 2 == 0;
+      const int a = fp.random().draws.next() % N + 1;
+      const int b = (a + fp.random().draws.next() % (N - 1)) % N + 1;
+      const bool in_plus = fp.random().draws.next() % 2 == 0;
       std::vector<int>& order = in_plus ? sp.plus : sp.minus;
       std::iter_swap(std::find(order.begin(), order.end(), a), std::find(order.begin(), order.end(), b));
       ASSERT_TRUE(A::sequence_swap(fp, a, b, in_plus));
@@ -91,11 +92,12 @@ TEST(EngineTakeBack, RepeatingAMoveUndoesIt) {
       {"five", {{4, 2}, {3, 5}, {1, 1}, {6, 2}, {2, 7}}}, {"small", {}}};
   for (const auto& [name, sizes] : cases) {
     SCOPED_TRACE(name);
-    seed_all(91);
     Clo_Red_Graph fp;
+    seed_all(fp, 91);
     load_or_small(fp, sizes);
+    Search_Moves moves(fp);
     for (int i = 0; i < 200; ++i) {
-      if (i % 4 == 0) fp.permutate3();  // varied placements, with and without kept orders
+      if (i % 4 == 0) moves.policy.cold_move();  // varied placements, with and without kept orders
       fp.packing();
       Engine_State before = capture(fp);
       A::move_and_take_back(fp, i % 2 == 0);
@@ -114,14 +116,15 @@ TEST(EngineTakeBack, RepeatingAMoveUndoesIt) {
 // of its direction, each ending exactly where the next begins, from the
 // chip's edge at 0 to its far edge.
 TEST(EngineCriticalChain, AbutsFromEdgeToEdge) {
-  seed_all(17);
   Clo_Red_Graph fp;
+  seed_all(fp, 17);
   fp.read(examples("small.yal"));
   fp.init_square();
+  Search_Moves moves(fp);
   std::vector<std::pair<int, int>> chain;
   int checked = 0;
   for (int i = 0; i < 100; ++i) {
-    fp.permutate3();
+    moves.policy.cold_move();
     std::vector<int> minus_place, plus_place;
     if (!fp.module_orders(minus_place, plus_place)) continue;
     fp.packing();
@@ -156,8 +159,8 @@ TEST(EngineRebuildEdge, StandsATopRowBesideTheStack) {
   int stood = 0;
   for (unsigned seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    seed_all(seed);
     Clo_Red_Graph fp;
+    seed_all(fp, seed);
     load(fp, {{10, 4}, {10, 4}, {8, 1}});
     fp.init_square();
     fp.packing();
@@ -179,8 +182,8 @@ TEST(EngineRebuildEdge, StandsATopRowBesideTheStack) {
 // chip never grows; several at a time may. Every module keeps its size,
 // turned or not, and every invariant holds.
 TEST(EngineRebuildEdge, KeepsModulesAndInvariants) {
-  seed_all(31);
   Clo_Red_Graph fp;
+  seed_all(fp, 31);
   fp.read(examples("small.yal"));
   fp.init_square();
   fp.packing();
@@ -193,6 +196,7 @@ TEST(EngineRebuildEdge, KeepsModulesAndInvariants) {
     return s;
   };
   const auto before_sizes = sizes();
+  Search_Moves moves(fp);
   int rebuilt = 0;
   for (int i = 0; i < 200; ++i) {
     SCOPED_TRACE("step " + std::to_string(i));
@@ -207,7 +211,7 @@ TEST(EngineRebuildEdge, KeepsModulesAndInvariants) {
     ASSERT_TRUE(check_engine(fp));
     ASSERT_TRUE(orders_agree(fp));
     ASSERT_TRUE(check_packing(fp));
-    fp.permutate2();  // somewhere else to start from
+    moves.policy.warm_move();  // somewhere else to start from
     fp.packing();
   }
   EXPECT_GT(rebuilt, 150);
@@ -215,8 +219,8 @@ TEST(EngineRebuildEdge, KeepsModulesAndInvariants) {
 
 // Designs too large to weigh every place are left alone.
 TEST(EngineRebuildEdge, LeavesLargeDesignsAlone) {
-  seed_all(5);
   Clo_Red_Graph fp;
+  seed_all(fp, 5);
   fp.read(examples("gen30.yal"));
   fp.init_square();
   fp.packing();

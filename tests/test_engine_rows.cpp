@@ -37,8 +37,8 @@ TEST(EngineRows, PackIntoRowsOfTheWidthTallestFirst) {
   };
   for (const Rows_Case& c : cases) {
     SCOPED_TRACE(c.name);
-    seed_all(3);
     Clo_Red_Graph fp;
+    seed_all(fp, 3);
     load(fp, c.sizes);
     fp.init_rows(c.row_width);
     fp.packing();
@@ -56,8 +56,8 @@ TEST(EngineRows, PackIntoRowsOfTheWidthTallestFirst) {
 TEST(EngineRows, RealDesignStaysWithinTheWidthAndMovesOn) {
   for (const double share : {0.5, 1.0, 2.0}) {
     SCOPED_TRACE(share);
-    seed_all(11);
     Clo_Red_Graph fp;
+    seed_all(fp, 11);
     fp.read(examples("gen30.yal"));
     int widest = 0;
     for (int k = 0; k < fp.size(); ++k) widest = std::max(widest, fp.get_modules()[k].width);
@@ -66,7 +66,8 @@ TEST(EngineRows, RealDesignStaysWithinTheWidthAndMovesOn) {
     fp.packing();
     EXPECT_LE(fp.getWidth(), row_width);
     ASSERT_TRUE(check_packing(fp));
-    for (int i = 0; i < 50; ++i) fp.permutate3();
+    Search_Moves moves(fp);
+    for (int i = 0; i < 50; ++i) moves.policy.cold_move();
     fp.packing();
     ASSERT_TRUE(check_engine(fp));
     ASSERT_TRUE(orders_agree(fp));
@@ -80,17 +81,17 @@ TEST(EngineRows, RealDesignStaysWithinTheWidthAndMovesOn) {
 TEST(EngineMoveReach, PartnersLieWithinTheReach) {
   for (const int reach : {1, 3, 0}) {
     SCOPED_TRACE(reach);
-    seed_all(29);
     Clo_Red_Graph fp;
+    seed_all(fp, 29);
     fp.read(examples("gen30.yal"));
     fp.init_rows(std::sqrt(static_cast<double>(fp.getTotalArea())));
-    fp.set_move_reach(reach);
+    Search_Moves moves(fp, reach);
     int farthest = 0;
     for (int i = 0; i < 300; ++i) {
       std::vector<int> minus_place, plus_place;
-      if (!fp.module_orders(minus_place, plus_place)) fp.permutate1();  // the moves keep orders from here on
+      if (!fp.module_orders(minus_place, plus_place)) moves.policy.sampling_move();  // the moves keep orders from here on
       if (!fp.module_orders(minus_place, plus_place)) continue;
-      const Undo_Step done = A::random_move(fp, {0, 1, 1});
+      const Undo_Step done = A::random_move(fp, {0, 1, 1}, reach);
       const std::vector<int>& place = done.kind == Move_Kind::sequence_swap && done.in_plus ? plus_place : minus_place;
       const int apart = std::abs(place[static_cast<std::size_t>(done.a)] - place[static_cast<std::size_t>(done.b)]);
       ASSERT_GE(apart, 1) << "step " << i;

@@ -70,8 +70,8 @@ TEST(EngineSoft, RecoverBringsBackShapesAndEdgeLengths) {
   for (const bool orders : {false, true}) {
     for (const unsigned seed : {1u, 9u, 23u}) {
       SCOPED_TRACE(std::string(orders ? "orders" : "graphs") + " seed " + std::to_string(seed));
-      seed_all(seed);
       Clo_Red_Graph fp;
+      seed_all(fp, seed);
       // Two pins per module, at its right edge and its top, so a reshape
       // moves them.
       std::ostringstream yal;
@@ -107,7 +107,7 @@ TEST(EngineSoft, RecoverBringsBackShapesAndEdgeLengths) {
       };
       const auto pose_before = pose();
       for (int k = 0; k < 30; ++k) {
-        const int label = 1 + search_rand() % fp.size();
+        const int label = 1 + fp.random().draws.next() % fp.size();
         A::turn(fp, label);
         if (k % 4 == 0) fp.set_mirror(label, static_cast<unsigned char>(1 + k % 3));
         if (orders && k % 3 == 0) A::sequence_swap(fp, 1 + k % 5, 1 + (k + 2) % 5, k % 2 == 0);
@@ -122,8 +122,8 @@ TEST(EngineSoft, RecoverBringsBackShapesAndEdgeLengths) {
 }
 
 TEST(EngineSoft, TakeBackOfAReshapeRestoresTheState) {
-  seed_all(5);
   Clo_Red_Graph fp;
+  seed_all(fp, 5);
   load(fp, {{4, 2}, {10, 10}, {5, 3}});
   make_soft(fp, 2, 100, 0.25, 4);
   fp.init();
@@ -148,8 +148,8 @@ TEST(EngineSoft, TakeBackOfAReshapeRestoresTheState) {
 // while the soft module is square; at 5 x 20 the chip is exactly the module
 // area.
 TEST(EngineSoft, FinalShapingShortensTheCriticalRow) {
-  seed_all(1);
   Clo_Red_Graph fp;
+  seed_all(fp, 1);
   load(fp, {{10, 20}, {10, 10}});
   make_soft(fp, 2, 100, 0.25, 4);
   fp.init();

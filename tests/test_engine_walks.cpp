@@ -49,10 +49,10 @@ TEST_P(EngineWalk, EveryMoveKeepsInvariantsAndRecoverRestores) {
   for (int run = 0; run < w.runs; ++run) {
     const unsigned seed = 1000u * static_cast<unsigned>(run) + 17u;
     SCOPED_TRACE(std::string(w.name) + " seed " + std::to_string(seed));
-    seed_all(seed);
     std::mt19937 pick(seed);
 
     Clo_Red_Graph fp;
+    seed_all(fp, seed);
     load_walk(fp, w);
     fp.init();
     ASSERT_TRUE(check_engine(fp)) << "after init";
@@ -109,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EngineRun, SameSeedSameRun) {
   Engine_State end[2];
   for (Engine_State& s : end) {
-    seed_all(4242);
     Clo_Red_Graph fp;
+    seed_all(fp, 4242);
     fp.read(examples("small.yal"));
     fp.init();
     for (int i = 0; i < 300; ++i) fp.permutate();
@@ -128,16 +128,17 @@ TEST_P(EngineWalk, MixedMovesKeepInvariants) {
   if (!w.path.empty() && w.optional && !std::filesystem::exists(w.path)) GTEST_SKIP() << w.path << " not present";
   const unsigned seed = 4242u;
   SCOPED_TRACE(std::string(w.name) + " seed " + std::to_string(seed));
-  seed_all(seed);
   Clo_Red_Graph fp;
+  seed_all(fp, seed);
   load_walk(fp, w);
   fp.init_square();
   ASSERT_TRUE(check_engine(fp)) << "after init_square";
+  Search_Moves search(fp);
   std::int64_t A = 0, W = 0;
   const auto evaluate = [&] {
     fp.packing();
     fp.Compute_Wire_Length();
-    fp.Compute_Cost('w', 0.45, 0.55, A, W);
+    search.cost.weigh(fp, {'w', 0.45, 0.55, A, W});
   };
   evaluate();
   ASSERT_TRUE(check_packing(fp)) << "after init_square";
@@ -146,9 +147,9 @@ TEST_P(EngineWalk, MixedMovesKeepInvariants) {
   const int moves = std::max(200, w.moves / 4);
   for (int i = 0; i < moves; ++i) {
     switch (i % 3) {
-      case 0: fp.permutate1(); break;
-      case 1: fp.permutate2(); break;
-      default: fp.permutate3(); break;
+      case 0: search.policy.sampling_move(); break;
+      case 1: search.policy.warm_move(); break;
+      default: search.policy.cold_move(); break;
     }
     ASSERT_TRUE(check_engine(fp)) << "after move " << i;
     ASSERT_TRUE(orders_agree(fp)) << "after move " << i;
@@ -173,15 +174,16 @@ TEST_P(EngineWalk, MixedMovesKeepInvariants) {
 TEST_P(EngineWalk, SnapshotsRestoreWithoutReadingTheGraphs) {
   const Walk& w = GetParam();
   if (!w.path.empty() && w.optional && !std::filesystem::exists(w.path)) GTEST_SKIP() << w.path << " not present";
-  seed_all(99u);
   Clo_Red_Graph fp;
+  seed_all(fp, 99u);
   load_walk(fp, w);
   fp.init_square();
+  Search_Moves search(fp);
   std::int64_t A = 0, W = 0;
   const auto evaluate = [&] {
     fp.packing();
     fp.Compute_Wire_Length();
-    fp.Compute_Cost('a', 0.45, 0.55, A, W);
+    search.cost.weigh(fp, {'a', 0.45, 0.55, A, W});
   };
   const auto corners = [&] {
     std::vector<std::pair<int, int>> at;
@@ -196,18 +198,18 @@ TEST_P(EngineWalk, SnapshotsRestoreWithoutReadingTheGraphs) {
   const int moves = std::max(300, w.moves / 2);
   for (int i = 0; i < moves; ++i) {
     if (i % 4 == 0)
-      fp.permutate1();
+      search.policy.sampling_move();
     else if (i % 4 == 1)
-      fp.permutate2();
+      search.policy.warm_move();
     else
-      fp.permutate3();
+      search.policy.cold_move();
     evaluate();
     if (i % 7 == 6) {
       ASSERT_TRUE(check_engine(fp)) << "after move " << i;
       ASSERT_TRUE(orders_agree(fp)) << "after move " << i;
       ASSERT_TRUE(check_packing(fp)) << "after move " << i;
     }
-    if (search_rand() % 3 == 0) {
+    if (fp.random().draws.next() % 3 == 0) {
       fp.recover(E);
       evaluate();
       ASSERT_EQ(fp.getArea(), kept_area) << "restore after move " << i;

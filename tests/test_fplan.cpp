@@ -472,8 +472,9 @@ TEST(Model, ErrorReplacesTheFirstTemplateFieldOnlyThenThrowsOne) {
 }
 
 TEST(Model, Rand01GivesThousandthsBelowOne) {
+  Search_Random random;
   for (int i = 0; i < 20000; ++i) {
-    const float v = rand_01();
+    const float v = rand_01(random);
     const long k = std::lround(v * 1000.0);
     ASSERT_TRUE(k >= 0 && k <= 999) << v;
     ASSERT_EQ(v, static_cast<float>(k) / 1000.0f) << v;
@@ -493,19 +494,26 @@ TEST(Model, TailAndQueryMap) {
 
 // The search's generator stands in for the C library's rand(): on the GNU C
 // library a seed must give the same sequence, so seeded runs repeat theirs.
-// Seeds past 2^31 and 0 (read as 1) included; rand_01 keeps its three
+// Seeds past 2^31 and 0 (read as 1) included, and a generator reseeded
+// after draws; unseeded, it draws seed 1's sequence. rand_01 keeps its three
 // decimals below 1.
 TEST(Model, SearchRandomRepeatsTheLibrarySequence) {
 #ifdef __GLIBC__
   for (const unsigned seed : {0u, 1u, 2u, 12345u, 2147483647u, 2147483648u, 3000000000u, 4294967295u}) {
     std::srand(seed);
-    search_srand(seed);
-    for (int k = 0; k < 2000; ++k) ASSERT_EQ(search_rand(), std::rand()) << "seed " << seed << ", draw " << k;
+    Search_Random random(seed);
+    for (int k = 0; k < 2000; ++k) ASSERT_EQ(random.next(), std::rand()) << "seed " << seed << ", draw " << k;
+    std::srand(seed);
+    random.reseed(seed);
+    for (int k = 0; k < 100; ++k) ASSERT_EQ(random.next(), std::rand()) << "reseeded " << seed << ", draw " << k;
   }
+  std::srand(1);
+  Search_Random unseeded;
+  for (int k = 0; k < 2000; ++k) ASSERT_EQ(unseeded.next(), std::rand()) << "unseeded, draw " << k;
 #endif
-  search_srand(5);
+  Search_Random random(5);
   for (int k = 0; k < 2000; ++k) {
-    const float u = rand_01();
+    const float u = rand_01(random);
     ASSERT_GE(u, 0.0f);
     ASSERT_LT(u, 1.0f);
     ASSERT_EQ(std::lround(u * 1000) / 1000.0f, u);

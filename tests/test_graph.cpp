@@ -16,11 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "random/run_random.h"
 #include "random/search_random.h"
 
 namespace {
 
 using graph::edge;
+using graph::Edge_Random;
 using graph::Graph;
 using graph::node;
 using graph::node_array;
@@ -462,7 +464,8 @@ TEST(GraphCopy, ClearRemovesEverything) {
     EXPECT_EQ(g.number_of_edges(), 0);
     EXPECT_FALSE(g.first_node().valid());
     EXPECT_FALSE(g.first_edge().valid());
-    EXPECT_FALSE(g.choose_edge().valid());
+    Edge_Random random;
+    EXPECT_FALSE(g.choose_edge(random).valid());
 
     // The cleared graph is as good as a new one.
     const auto v = AddNodes(g, {5, 6});
@@ -488,10 +491,10 @@ TEST(ChooseEdge, UniformOverLiveEdges) {
   const std::vector<edge> live = Sequence(g);
   ASSERT_EQ(live.size(), 10u);
 
-  Graph::seed_random(20240601);
+  Edge_Random random(20240601);
   constexpr int kDraws = 200000;
   std::map<int, int> count;
-  for (int i = 0; i < kDraws; ++i) ++count[g.choose_edge().id];
+  for (int i = 0; i < kDraws; ++i) ++count[g.choose_edge(random).id];
   ASSERT_EQ(count.size(), live.size()) << "drew an edge that is not live, or missed one";
   const double expected = static_cast<double>(kDraws) / static_cast<double>(live.size());
   double chi2 = 0;
@@ -505,47 +508,108 @@ TEST(ChooseEdge, UniformOverLiveEdges) {
 }
 
 TEST(ChooseEdge, NoEdgeWhenGraphHasNone) {
+  Edge_Random random;
   Graph g;
-  EXPECT_FALSE(g.choose_edge().valid());
+  EXPECT_FALSE(g.choose_edge(random).valid());
   const auto v = AddNodes(g, {0, 1});
-  EXPECT_FALSE(g.choose_edge().valid());
+  EXPECT_FALSE(g.choose_edge(random).valid());
   const edge e = g.new_edge(v[0], v[1]);
-  EXPECT_EQ(g.choose_edge(), e);
+  EXPECT_EQ(g.choose_edge(random), e);
   g.del_edge(e);
-  EXPECT_FALSE(g.choose_edge().valid());
+  EXPECT_FALSE(g.choose_edge(random).valid());
 }
 
-std::vector<int> Draws(const Graph& g, int k) {
+std::vector<int> Draws(const Graph& g, Edge_Random& random, int k) {
   std::vector<int> r;
-  for (int i = 0; i < k; ++i) r.push_back(g.choose_edge().id);
+  for (int i = 0; i < k; ++i) r.push_back(g.choose_edge(random).id);
   return r;
 }
 
-TEST(ChooseEdge, SeededAndSeparateFromRand) {
+// The edge choices of one source depend on its seed alone: not on the
+// search's numbers, seeded otherwise and drawn in between, nor on another
+// edge source; and drawing edges takes nothing from the search's numbers.
+TEST(ChooseEdge, SeededAndSeparateFromTheSearchNumbers) {
   Graph g;
   const auto v = AddNodes(g, {0, 1, 2});
   for (int i = 0; i < 7; ++i) g.new_edge(v[i % 3], v[(i + 1) % 3], i);
 
-  Graph::seed_random(42);
-  EXPECT_EQ(Graph::random_seed(), 42u);
-  search_srand(1);
-  const auto first = Draws(g, 50);
-  Graph::seed_random(42);
-  search_srand(2);
-  for (int i = 0; i < 13; ++i) static_cast<void>(search_rand());
-  EXPECT_EQ(Draws(g, 50), first) << "choose_edge depends on search_rand()";
-  EXPECT_NE(Draws(g, 50), first) << "the random source does not advance";
+  Edge_Random edges(42);
+  EXPECT_EQ(edges.seed(), 42u);
+  Search_Random search(1);
+  static_cast<void>(search.next());
+  const auto first = Draws(g, edges, 50);
+  Edge_Random again(42);
+  Search_Random other(2);
+  for (int i = 0; i < 13; ++i) static_cast<void>(other.next());
+  EXPECT_EQ(Draws(g, again, 50), first) << "choose_edge depends on the search's numbers";
+  EXPECT_NE(Draws(g, again, 50), first) << "the random source does not advance";
+  again.reseed(42);
+  EXPECT_EQ(again.seed(), 42u);
+  EXPECT_EQ(Draws(g, again, 50), first) << "reseeding does not start the sequence anew";
 
-  search_srand(7);
+  // Interleaved with draws of another source, a source draws as alone.
+  Edge_Random mine(42), others(42);
+  std::vector<int> interleaved_edges;
+  for (int i = 0; i < 10; ++i) {
+    Draws(g, others, 3);
+    const auto five = Draws(g, mine, 5);
+    interleaved_edges.insert(interleaved_edges.end(), five.begin(), five.end());
+  }
+  EXPECT_EQ(interleaved_edges, first) << "one edge source's draws move another";
+
+  // Same seeds agree, different ones differ; unseeded is the default seed.
+  Edge_Random seven(7), seven_too(7), eight(8);
+  const auto drawn_seven = Draws(g, seven, 50);
+  EXPECT_EQ(Draws(g, seven_too, 50), drawn_seven);
+  EXPECT_NE(Draws(g, eight, 50), drawn_seven);
+  Edge_Random unseeded, default_seeded(Edge_Random::kDefaultSeed);
+  EXPECT_EQ(unseeded.seed(), Edge_Random::kDefaultSeed);
+  EXPECT_EQ(Draws(g, unseeded, 50), Draws(g, default_seeded, 50));
+
+  Search_Random plain_source(7);
   std::vector<int> plain;
-  for (int i = 0; i < 20; ++i) plain.push_back(search_rand());
-  search_srand(7);
+  for (int i = 0; i < 20; ++i) plain.push_back(plain_source.next());
+  Search_Random interleaved_source(7);
+  Edge_Random between(42);
   std::vector<int> interleaved;
   for (int i = 0; i < 20; ++i) {
-    Draws(g, 3);
-    interleaved.push_back(search_rand());
+    Draws(g, between, 3);
+    interleaved.push_back(interleaved_source.next());
   }
-  EXPECT_EQ(interleaved, plain) << "choose_edge consumes search_rand()";
+  EXPECT_EQ(interleaved, plain) << "choose_edge consumes the search's numbers";
+}
+
+// A run's two streams, seeded together, are each the stream of that seed,
+// and each draws the same whatever the other draws in between.
+TEST(ChooseEdge, RunRandomSeedsTwoIndependentStreams) {
+  Graph g;
+  const auto v = AddNodes(g, {0, 1, 2, 3});
+  for (int i = 0; i < 9; ++i) g.new_edge(v[i % 4], v[(i + 1) % 4], i);
+
+  for (const std::uint64_t seed : {1ull, 42ull, 4294967295ull, 0x100000005ull}) {
+    SCOPED_TRACE(seed);
+    Edge_Random edges_alone(seed);
+    const auto edge_draws = Draws(g, edges_alone, 60);
+    Search_Random search_alone(static_cast<unsigned>(seed));
+    std::vector<int> search_draws;
+    for (int i = 0; i < 60; ++i) search_draws.push_back(search_alone.next());
+
+    Run_Random run;
+    run.seed(seed);
+    EXPECT_EQ(run.edges.seed(), seed);
+    std::vector<int> run_edges, run_search;
+    for (int i = 0; i < 20; ++i) {
+      for (int k = 0; k < 3; ++k) run_search.push_back(run.draws.next());
+      for (int k = 0; k < 3; ++k) run_edges.push_back(g.choose_edge(run.edges).id);
+    }
+    EXPECT_EQ(run_edges, edge_draws) << "the edge stream depends on the search's";
+    EXPECT_EQ(run_search, search_draws) << "the search's stream depends on the edges'";
+
+    // Seeding again starts both anew.
+    run.seed(seed);
+    EXPECT_EQ(Draws(g, run.edges, 60), edge_draws);
+    for (int i = 0; i < 60; ++i) ASSERT_EQ(run.draws.next(), search_draws[static_cast<std::size_t>(i)]) << i;
+  }
 }
 
 // ---------------------------------------------------------------- write
@@ -640,7 +704,7 @@ TEST(GraphProperty, RandomOperationsMatchReferenceModel) {
   constexpr int kMaxNodes = 7;
   for (std::uint64_t seed = 1; seed <= kSeeds; ++seed) {
     std::mt19937_64 rng(seed);
-    Graph::seed_random(seed);
+    Edge_Random edges(seed);
     auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<std::uint64_t>(n)); };
     Graph g;
     Model m;
@@ -654,7 +718,7 @@ TEST(GraphProperty, RandomOperationsMatchReferenceModel) {
     // must name a live edge.
     auto pick_edge = [&]() -> int {
       if (pick(2) == 0) return pick(static_cast<int>(m.edges.size()));
-      const edge e = g.choose_edge();
+      const edge e = g.choose_edge(edges);
       for (int i = 0; i < static_cast<int>(m.edges.size()); ++i)
         if (m.edges[i].h == e) return i;
       return -1;

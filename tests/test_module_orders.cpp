@@ -23,6 +23,8 @@
 #include "fplan/clo_red.h"
 #include "orders/module_orders.h"
 #include "random/search_random.h"
+#include "search/move_policy.h"
+#include "search/placement_cost.h"
 
 namespace {
 
@@ -428,7 +430,7 @@ TEST(ModuleOrders, CriticalChainsAbutFromEdgeToEdge) {
   int checked = 0;
   for (unsigned seed = 1; seed <= 60; ++seed) {
     std::mt19937 rng(seed);
-    search_srand(seed);
+    Search_Random random(seed);
     const Case c = random_case(rng, 2 + static_cast<int>(seed % 14));
     SCOPED_TRACE("seed " + std::to_string(seed));
     Packed_Case p;
@@ -436,7 +438,7 @@ TEST(ModuleOrders, CriticalChainsAbutFromEdgeToEdge) {
     auto& [orders, packed, rx, ry, width, height] = p;
     for (const bool horizontal : {true, false}) {
       std::vector<std::pair<int, int>> chain;
-      orders.critical_chain(packed, horizontal, chain);
+      orders.critical_chain(packed, horizontal, chain, random);
       const auto low = [&](int k) { return (horizontal ? rx : ry)[static_cast<std::size_t>(k)]; };
       const auto high = [&](int k) { return low(k) + (horizontal ? mod(c, k).width : mod(c, k).height); };
       if (chain.empty()) continue;
@@ -463,7 +465,7 @@ TEST(ModuleOrders, RebuildKeepsPermutationsAndNeverGrowsWithOneModule) {
   int rebuilt = 0;
   for (unsigned seed = 1; seed <= 60; ++seed) {
     std::mt19937 rng(seed);
-    search_srand(seed);
+    Search_Random random(seed);
     Case c = random_case(rng, 2 + static_cast<int>(seed % 8));
     SCOPED_TRACE("seed " + std::to_string(seed));
     Module_Orders orders;
@@ -477,7 +479,7 @@ TEST(ModuleOrders, RebuildKeepsPermutationsAndNeverGrowsWithOneModule) {
       turned.push_back(k);
       Module& m = c.modules[static_cast<std::size_t>(k - 1)];
       std::swap(m.width, m.height);
-    });
+    }, random);
     if (!made) {
       EXPECT_TRUE(turned.empty());
       continue;
@@ -503,23 +505,24 @@ TEST(ModuleOrders, RebuildKeepsPermutationsAndNeverGrowsWithOneModule) {
 // The engine's closures are the relations its kept orders stand for, through
 // the search's moves, snapshots and restores.
 TEST(ModuleOrders, EngineClosuresAgreeWithTheKeptOrders) {
-  search_srand(7);
-  graph::Graph::seed_random(7);
   Clo_Red_Graph fp;
+  fp.random().seed(7);
   std::istringstream in(yal_of({{4, 2}, {3, 5}, {1, 1}, {6, 2}, {2, 7}, {5, 5}, {3, 1}, {2, 2}}));
   fp.read(in, "eight.yal");
   fp.init_square();
+  Placement_Cost cost;
+  Move_Policy moves(fp, cost);
   std::int64_t A = 0, W = 0;
   Solution kept;
   int compared = 0;
   for (int i = 0; i < 300; ++i) {
     switch (i % 3) {
-      case 0: fp.permutate1(); break;
-      case 1: fp.permutate2(); break;
-      default: fp.permutate3(); break;
+      case 0: moves.sampling_move(); break;
+      case 1: moves.warm_move(); break;
+      default: moves.cold_move(); break;
     }
     fp.packing();
-    fp.Compute_Cost('a', 0.45, 0.55, A, W);
+    cost.weigh(fp, {'a', 0.45, 0.55, A, W});
     if (i % 4 == 0) fp.get_solution(kept);
     if (i % 7 == 3) fp.recover(kept);
     std::vector<int> first, second;

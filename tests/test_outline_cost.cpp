@@ -1,4 +1,4 @@
-// The fixed-outline penalty in the engine's cost: planted placements (all
+// The fixed-outline penalty in the cost of a placement: planted placements (all
 // modules in one row) whose area outside the outline and excess width and
 // height are worked out here, by hand, from the module sizes.
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine_access.h"
+#include "search/placement_cost.h"
 
 namespace {
 
@@ -43,22 +44,23 @@ TEST_P(OutlineCost, CostIsEngineCostPlusWeighedExcess) {
   fp.init();
   fp.packing();
   fp.Compute_Wire_Length();
-  std::int64_t A = 1000, W = 50;
+  Placement_Cost cost;
+  const std::int64_t A = 1000, W = 50;
   const double alpha = 0.45, beta = 0.55;
-  fp.Compute_Cost(c.mode, alpha, beta, A, W);
+  cost.weigh(fp, {c.mode, alpha, beta, A, W});
   const double plain = fp.get_mixed_cost();
   double area_weight = 1;
   if (c.mode == 'w') area_weight = alpha;
   if (c.mode == 's') area_weight = alpha / static_cast<double>(A);
 
-  fp.set_outline(c.width, c.height, c.weight);
-  fp.Compute_Cost(c.mode, alpha, beta, A, W);
+  cost.set_outline(Outline{c.width, c.height}, c.weight);
+  cost.weigh(fp, {c.mode, alpha, beta, A, W});
   const double expected_excess = excess_of_row(c.sizes, c.width, c.height);
-  EXPECT_DOUBLE_EQ(fp.outline_excess(), expected_excess);
+  EXPECT_DOUBLE_EQ(cost.outline_excess(fp), expected_excess);
   EXPECT_DOUBLE_EQ(fp.get_mixed_cost(), plain + c.weight * area_weight * expected_excess);
 
-  fp.set_outline(0, 0, 0);
-  fp.Compute_Cost(c.mode, alpha, beta, A, W);
+  cost.set_outline(Outline{0, 0}, 0);
+  cost.weigh(fp, {c.mode, alpha, beta, A, W});
   EXPECT_EQ(fp.get_mixed_cost(), plain);
 }
 

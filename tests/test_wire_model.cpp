@@ -308,9 +308,9 @@ TEST_P(WireWalk, KeptWireEqualsFullRecomputation) {
   if (w.optional && !std::filesystem::exists(w.path)) GTEST_SKIP() << w.path << " not present";
   for (const unsigned seed : {3u, 71u}) {
     SCOPED_TRACE(std::string(w.name) + " seed " + std::to_string(seed));
-    seed_all(seed);
     std::mt19937 pick(seed);
     Clo_Red_Graph fp;
+    seed_all(fp, seed);
     fp.read(w.path);
     for (int k = w.soft_every; w.soft_every > 0 && k <= fp.size(); k += w.soft_every) {
       const Module& m = fp.get_modules()[static_cast<std::size_t>(k - 1)];
@@ -319,14 +319,17 @@ TEST_P(WireWalk, KeptWireEqualsFullRecomputation) {
     }
     fp.init_square();
     const int N = fp.size();
+    // One cost model weighs the walk's placements and the search moves'
+    // tries: its wire model is the one checked.
+    Search_Moves search(fp);
     std::int64_t A = 0, W = 0;
     int chip_changes = 0;
     int last_w = -1, last_h = -1;
     const auto evaluate_and_check = [&](int step) {
       fp.packing();
-      fp.Update_Wire_Length();
-      const std::int64_t kept = fp.getWire();
-      fp.Compute_Cost('w', 0.5, 0.5, A, W);
+      const std::int64_t kept = search.cost.update_wire(fp);
+      ASSERT_EQ(kept, fp.getWire()) << "step " << step;
+      search.cost.weigh(fp, {'w', 0.5, 0.5, A, W});
       ASSERT_EQ(kept, full_wire(fp)) << "step " << step;
       fp.Compute_Wire_Length();
       ASSERT_EQ(kept, fp.getWire()) << "engine's full recomputation, step " << step;
@@ -346,9 +349,9 @@ TEST_P(WireWalk, KeptWireEqualsFullRecomputation) {
         case 1: A::interchange(fp, a, b); break;
         case 2: A::sequence_swap(fp, a, b, pick() % 2 == 0); break;
         case 3: A::rebuild_edge(fp, 1 + static_cast<int>(pick() % 4)); break;
-        case 4: fp.permutate1(); break;
-        case 5: fp.permutate2(); break;
-        case 6: fp.permutate3(); break;
+        case 4: search.policy.sampling_move(); break;
+        case 5: search.policy.warm_move(); break;
+        case 6: search.policy.cold_move(); break;
         default:
           if (pick() % 2 == 0)
             fp.get_solution(snap);
@@ -388,8 +391,8 @@ TEST(WireModel, ScreenedTryIsExactOrOverTheBoundByTheShare) {
   };
   for (const Case c : {Case{'w', 0.0}, Case{'w', 0.05}, Case{'s', 0.05}, Case{'s', 1e30}}) {
     SCOPED_TRACE(std::string("mode ") + c.mode + " share " + std::to_string(c.share));
-    seed_all(5);
     Clo_Red_Graph fp;
+    seed_all(fp, 5);
     fp.read(examples("gen30.yal"));
     fp.init_square();
     const double alpha = 0.5, beta = 0.5;
@@ -397,10 +400,11 @@ TEST(WireModel, ScreenedTryIsExactOrOverTheBoundByTheShare) {
     fp.Compute_Wire_Length();
     const std::int64_t A_ref = fp.getArea(), W_ref = fp.getWire();
     for (int i = 0; i < 40; ++i) Engine_Access::random_move(fp, kMoveTuning.cold.weights);
+    Placement_Cost cost;
     fp.packing();
-    fp.Update_Wire_Length();
-    std::int64_t A = A_ref, W = W_ref;
-    fp.Compute_Cost(c.mode, alpha, beta, A, W);
+    cost.update_wire(fp);
+    const std::int64_t A = A_ref, W = W_ref;
+    cost.weigh(fp, {c.mode, alpha, beta, A, W});
     const double before = fp.get_mixed_cost();
     const std::int64_t start_wire = fp.getWire();
     const auto cost_of = [&](std::int64_t area, std::int64_t wire) {
@@ -412,7 +416,7 @@ TEST(WireModel, ScreenedTryIsExactOrOverTheBoundByTheShare) {
     int screened = 0;
     for (int t = 0; t < 400; ++t) {
       const Undo_Step step = Engine_Access::random_move(fp, kMoveTuning.cold.weights);
-      const double got = fp.weigh_as_last_within(before, start_wire, c.share);
+      const double got = cost.evaluate_within(fp, before, start_wire, c.share);
       const std::int64_t wire = full_wire(fp);
       const double exact = cost_of(fp.getArea(), wire);
       if (fp.getWire() != wire || got != exact) {
@@ -429,7 +433,7 @@ TEST(WireModel, ScreenedTryIsExactOrOverTheBoundByTheShare) {
       EXPECT_GT(screened, 40);
     // The kept wire is still right after the screened tries.
     fp.packing();
-    fp.Update_Wire_Length();
+    cost.update_wire(fp);
     EXPECT_EQ(fp.getWire(), full_wire(fp));
     EXPECT_EQ(fp.getWire(), start_wire);
   }
@@ -447,9 +451,9 @@ class MirrorPass : public ::testing::TestWithParam<Wire_Walk> {};
 TEST_P(MirrorPass, LeavesNoModuleWhoseMirrorLowersTheWire) {
   const Wire_Walk& w = GetParam();
   if (w.optional && !std::filesystem::exists(w.path)) GTEST_SKIP() << w.path << " not present";
-  seed_all(11);
   std::mt19937 pick(11);
   Clo_Red_Graph fp;
+  seed_all(fp, 11);
   fp.read(w.path);
   fp.init_square();
   const int N = fp.size();
@@ -459,7 +463,8 @@ TEST_P(MirrorPass, LeavesNoModuleWhoseMirrorLowersTheWire) {
   fp.Compute_Wire_Length();
   const std::int64_t area = fp.getArea(), before = fp.getWire();
   ASSERT_EQ(before, full_wire(fp));
-  const int changes = fp.mirror_for_wire();
+  Wire_Model wire;
+  const int changes = fp.mirror_for_wire(wire);
   const std::int64_t after = fp.getWire();
   EXPECT_EQ(fp.getArea(), area);
   EXPECT_EQ(after, full_wire(fp));
@@ -505,9 +510,9 @@ TEST_P(SlidePass, LeavesALegalPlacementNoSingleSlideShortens) {
   if (w.optional && !std::filesystem::exists(w.path)) GTEST_SKIP() << w.path << " not present";
   for (const unsigned seed : {4u, 17u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    seed_all(seed);
     std::mt19937 pick(seed);
     Clo_Red_Graph fp;
+    seed_all(fp, seed);
     fp.read(w.path);
     fp.init_square();
     const int N = fp.size();

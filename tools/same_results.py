@@ -75,8 +75,11 @@ def cases(bench):
     # Its search, seeded 1..3, run in-process by the bench tool.
     for f in (mcnc / "ami33.yal", gsrc / "n100.yal"):
         for mode in "aws":
-            args = ["--runs", "3", "--times", "10", "--mode", mode, f.name]
-            yield f"quality_probe {mode} {f.name}", "quality_probe", args, [f]
+            # One run per process, as quenlix makes it: each seed starts
+            # from the default weights.
+            for seed in ("1", "2", "3"):
+                args = ["--seed", seed, "--runs", "1", "--times", "10", "--mode", mode, f.name]
+                yield f"quality_probe {mode} {f.name} seed {seed}", "quality_probe", args, [f]
 
 
 def find_program(build, name):

@@ -1,0 +1,11 @@
+#include "search/end_passes.h"
+
+#include "cost/wire_model.h"
+
+void end_passes(Clo_Red_Graph& fp, char mode, bool mirror) {
+  fp.shape_soft_modules();
+  if (mode != 'w' && mode != 's') return;
+  Wire_Model wire;
+  if (mirror) fp.mirror_for_wire(wire);
+  if (fp.slide_for_wire() > 0 && mirror) fp.mirror_for_wire(wire);
+}
