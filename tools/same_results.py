@@ -72,6 +72,10 @@ def cases(bench):
     yield "quenlix usage", "quenlix", [], []
     yield "quenlix bad mode", "quenlix", ["ami33.yal", "x"], [mcnc / "ami33.yal"]
     yield "quenlix bad times", "quenlix", ["ami33.yal", "a", "0"], [mcnc / "ami33.yal"]
+    # Whole runs with the clock it seeds from held still (FIXED_CLOCK below):
+    # standard output, the result log and its trace /tmp/debug.
+    for mode in "aws":
+        yield f"quenlix {mode} ami33.yal fixed clock", "quenlix", ["ami33.yal", mode, "5"], [mcnc / "ami33.yal"]
     # Its search, seeded 1..3, run in-process by the bench tool.
     for f in (mcnc / "ami33.yal", gsrc / "n100.yal"):
         for mode in "aws":
@@ -82,6 +86,27 @@ def cases(bench):
                 yield f"quality_probe {mode} {f.name} seed {seed}", "quality_probe", args, [f]
 
 
+# A preloaded library that holds still what quenlix seeds from (the time,
+# the process id, the clocks), so that its runs repeat; built when a C
+# compiler is at hand, else those cases are skipped.
+FIXED_CLOCK = r"""
+#include <time.h>
+#include <unistd.h>
+time_t time(time_t* t) { if (t) *t = 1700000000; return 1700000000; }
+pid_t getpid(void) { return 4242; }
+int clock_gettime(clockid_t id, struct timespec* ts) { (void)id; ts->tv_sec = 1700000000; ts->tv_nsec = 12345; return 0; }
+"""
+
+
+def fixed_clock_library(folder):
+    src, lib = Path(folder) / "fixed_clock.c", Path(folder) / "fixed_clock.so"
+    src.write_text(FIXED_CLOCK)
+    cc = shutil.which("cc") or shutil.which("gcc")
+    if cc is None or subprocess.run([cc, "-shared", "-fPIC", "-o", str(lib), str(src)]).returncode != 0:
+        return None
+    return lib
+
+
 def find_program(build, name):
     """BUILD/NAME, else the first executable NAME below BUILD (bench/quality_probe)."""
     for p in [build / name, *sorted(build.rglob(name))]:
@@ -90,14 +115,18 @@ def find_program(build, name):
     return None
 
 
-def run(program, args, inputs):
+def run(program, args, inputs, preload=None):
     """Result of one run in a fresh directory: {what: bytes} for status, streams and every file there."""
     with tempfile.TemporaryDirectory(prefix="same_results_") as tmp:
         for f in inputs:
             shutil.copy(f, tmp)
+        env = dict(os.environ, LD_PRELOAD=str(preload)) if preload else None
+        trace = Path("/tmp/debug")
+        if preload and trace.is_file():
+            trace.unlink()
         try:
             p = subprocess.run([str(program), *args], cwd=tmp, stdin=subprocess.DEVNULL,
-                               capture_output=True, timeout=600)
+                               capture_output=True, timeout=600, env=env)
             result = {"status": str(p.returncode).encode(), "stdout": p.stdout, "stderr": p.stderr}
         except subprocess.TimeoutExpired:
             result = {"status": b"timed out after 600 s"}
@@ -108,6 +137,11 @@ def run(program, args, inputs):
         for path in sorted(Path(tmp).rglob("*")):
             if path.is_file():
                 result["file " + str(path.relative_to(tmp))] = path.read_bytes()
+        if preload and trace.is_file():
+            result["file /tmp/debug"] = trace.read_bytes()
+        # The result log's first column is the run's CPU time.
+        for key in [k for k in result if k.endswith("_final.res")]:
+            result[key] = re.sub(rb"(?m)^[0-9.]+ ", b"# ", result[key])
         return result
 
 
@@ -135,16 +169,21 @@ def main():
     ap.add_argument("--bench", type=Path, default=ROOT.parent / "shared/benchmarks", help="benchmark directory")
     a = ap.parse_args()
     counts = {"same": 0, "DIFFERS": 0, "skipped": 0}
+    scratch = tempfile.TemporaryDirectory(prefix="same_results_lib_")
+    fixed_clock = fixed_clock_library(scratch.name)
     for name, prog, args, inputs in cases(a.bench.resolve()):
+        preload = fixed_clock if name.endswith("fixed clock") else None
         missing = [str(f) for f in inputs if not f.exists()]
         programs = [find_program(b, prog) for b in (a.old, a.new)]
         if missing:
             verdict = "skipped: no " + ", ".join(missing)
+        elif name.endswith("fixed clock") and fixed_clock is None:
+            verdict = "skipped: no C compiler for the fixed clock"
         elif None in programs:
             absent = [str(b) for b, p in zip((a.old, a.new), programs) if p is None]
             verdict = f"skipped: no {prog} in " + " or ".join(absent)
         else:
-            diff = differences(*(run(p, args, inputs) for p in programs))
+            diff = differences(*(run(p, args, inputs, preload) for p in programs))
             verdict = "DIFFERS: " + "; ".join(diff) if diff else "same"
         counts[verdict.split(":")[0]] += 1
         print(f"{name}: {verdict}", flush=True)
