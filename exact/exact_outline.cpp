@@ -127,6 +127,7 @@ Exact_Outline_Result exact_outline(const std::vector<Exact_Block>& blocks, std::
     return blocks[a].width != blocks[b].width ? blocks[a].width > blocks[b].width : a < b;
   });
   std::vector<Exact_Block> sorted;
+  sorted.reserve(order.size());
   for (std::size_t k : order) sorted.push_back(blocks[k]);
 
   Pair_Search search(std::move(sorted), width, height, node_limit);

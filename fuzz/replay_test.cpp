@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_harness.h"
+#include "tests/test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -27,7 +28,7 @@ void name_input_at_exit() {
 std::vector<fs::path> saved_inputs() {
   std::vector<fs::path> files;
   for (const char* set : {"corpus", "regressions"}) {
-    const fs::path root = fs::path(FPLAN_FUZZ_DIR) / set;
+    const fs::path root = fs::path(test_files::source_dir()) / "fuzz" / set;
     if (!fs::is_directory(root)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root))
       if (entry.is_regular_file()) files.push_back(entry.path());
@@ -41,7 +42,7 @@ std::vector<fs::path> saved_inputs() {
 TEST(FuzzReplay, SavedInputsPassBothHarnesses) {
   std::atexit(name_input_at_exit);
   const std::vector<fs::path> files = saved_inputs();
-  ASSERT_FALSE(files.empty()) << "no saved fuzz inputs under " << FPLAN_FUZZ_DIR;
+  ASSERT_FALSE(files.empty()) << "no saved fuzz inputs under " << test_files::source_dir() << "/fuzz";
   for (const fs::path& file : files) {
     std::ifstream in(file, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

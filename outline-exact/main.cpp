@@ -13,7 +13,9 @@
 #include "exact/exact_outline.h"
 #include "fplan/fplan.h"
 
-int main(int argc, char** argv) {
+// An exception that escapes the handling below (CLI11's own, memory) ends
+// the run with a message rather than an abort.
+int main(int argc, char** argv) try {
   CLI::App app{"Decides exactly whether a design of a dozen or so hard blocks fits a fixed outline."};
   Fplan_Options o;
   std::vector<double> outline;
@@ -83,4 +85,7 @@ int main(int argc, char** argv) {
   }
   std::printf("undecided after %lld tries\n", static_cast<long long>(r.nodes));
   return 3;
+} catch (const std::exception& e) {
+  std::cerr << "outline-exact: " << e.what() << '\n';
+  return 2;
 }

@@ -46,7 +46,7 @@ inline std::string q(const std::string& s) {
 }
 
 // Runs fplan (or another program) with `args` in `dir`.
-inline Outcome run_in(const fs::path& dir, const std::string& args, const std::string& exe = FPLAN_EXE) {
+inline Outcome run_in(const fs::path& dir, const std::string& args, const std::string& exe = test_files::fplan_exe()) {
   Outcome r;
   const std::string full = "cd " + q(dir.string()) + " && " + q(exe) + " " + args + " >" +
                            q((dir / "run.out").string()) + " 2>" + q((dir / "run.err").string()) + " </dev/null";

@@ -3,7 +3,4 @@
 fplan_test(test_fplan_cli test_fplan_cli.cpp)
 find_package(nlohmann_json REQUIRED)
 target_link_libraries(test_fplan_cli PRIVATE bookshelf fplan_model nlohmann_json::nlohmann_json)
-target_compile_definitions(test_fplan_cli PRIVATE FPLAN_EXE="$<TARGET_FILE:fplan>"
-                                                  FPLAN_SUMMARY_EXE="$<TARGET_FILE:fplan-summary>"
-                                                  FPLAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(test_fplan_cli fplan fplan-summary)

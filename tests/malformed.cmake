@@ -5,5 +5,4 @@ add_dependencies(test_malformed morvane quenlix)
 
 fplan_test(test_fuzz_replay ${PROJECT_SOURCE_DIR}/fuzz/replay_test.cpp ${PROJECT_SOURCE_DIR}/fuzz/fuzz_harness.cpp)
 target_link_libraries(test_fuzz_replay PRIVATE search)
-target_compile_definitions(test_fuzz_replay PRIVATE FPLAN_FUZZ_DIR="${PROJECT_SOURCE_DIR}/fuzz")
 target_include_directories(test_fuzz_replay PRIVATE ${PROJECT_SOURCE_DIR})

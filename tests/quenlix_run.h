@@ -43,7 +43,7 @@ inline std::vector<std::string> bounded(const std::string& mode, const std::stri
 
 /// Runs the quenlix binary with `args` in `cwd`, capturing standard output.
 inline Outcome quenlix(const fs::path& cwd, std::vector<std::string> args, const Run_Options& opt = {}) {
-  return run_program(QUENLIX_EXE, cwd, std::move(args), opt);
+  return run_program(test_files::quenlix_exe(), cwd, std::move(args), opt);
 }
 
 using test_files::benchmark;

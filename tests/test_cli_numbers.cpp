@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "io/cli_number.h"
+#include "test_files.h"
 #include "user_run.h"
 #include "work_dir.h"
 
@@ -99,7 +100,7 @@ TEST(CliNumbers, MorvaneReadsEveryNumberWhole) {
       {{"+10", "9e-1", ".5", "0.95", "1"}, ""},
       {{"10", "0.9", "0.5", "0.95", "0.999"}, ""},
   };
-  check_table(MORVANE_EXE, {}, kBanner, cases);
+  check_table(test_files::morvane_exe(), {}, kBanner, cases);
 }
 
 TEST(CliNumbers, QuenlixReadsEveryNumberWhole) {
@@ -120,7 +121,7 @@ TEST(CliNumbers, QuenlixReadsEveryNumberWhole) {
       {{ok, "4", "150", "-1", "-1", "0.9", "0.3", "0.9", "0.98"}, ""},
       {{"+2", "0", "1e2", "-5", "123456789012", ".5", "3e-1", "-0", "1"}, ""},
   };
-  check_table(QUENLIX_EXE, {"a"}, "", cases);
+  check_table(test_files::quenlix_exe(), {"a"}, "", cases);
 }
 
 TEST(CliNumbers, ArgumentsPastTheLastParameterGetOneWarning) {
@@ -130,11 +131,11 @@ TEST(CliNumbers, ArgumentsPastTheLastParameterGetOneWarning) {
     std::vector<std::string> args;
     std::string warning;  // empty: none
   } cases[] = {
-      {MORVANE_EXE, {"absent.yal", "10", "0.9", "0.5", "0.95", "0.999"}, ""},
-      {MORVANE_EXE, {"absent.yal", "10", "0.9", "0.5", "0.95", "0.999", "7"},
+      {test_files::morvane_exe(), {"absent.yal", "10", "0.9", "0.5", "0.95", "0.999"}, ""},
+      {test_files::morvane_exe(), {"absent.yal", "10", "0.9", "0.5", "0.95", "0.999", "7"},
        "morvane: warning: 1 argument after the last parameter ignored: '7'\n"},
-      {QUENLIX_EXE, {"absent.yal", "a", "1", "4", "150", "-1", "-1", "0.9", "0.3", "0.9", "0.98"}, ""},
-      {QUENLIX_EXE, {"absent.yal", "a", "1", "4", "150", "-1", "-1", "0.9", "0.3", "0.9", "0.98", "x", "-v"},
+      {test_files::quenlix_exe(), {"absent.yal", "a", "1", "4", "150", "-1", "-1", "0.9", "0.3", "0.9", "0.98"}, ""},
+      {test_files::quenlix_exe(), {"absent.yal", "a", "1", "4", "150", "-1", "-1", "0.9", "0.3", "0.9", "0.98", "x", "-v"},
        "quenlix: warning: 2 arguments after the last parameter ignored: 'x' '-v'\n"},
   };
   for (const auto& c : cases) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fplan/fplan.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -163,7 +164,7 @@ class Convert : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   Outcome convert(const std::string& args) const {
-    const std::string cmd = q(BOOKSHELF2YAL_EXE) + " " + args + " 2>" + q((dir / "err").string()) + " </dev/null";
+    const std::string cmd = q(test_files::bookshelf2yal_exe()) + " " + args + " 2>" + q((dir / "err").string()) + " </dev/null";
     const int raw = std::system(cmd.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "err")};
   }
@@ -230,14 +231,14 @@ const char* const kPl =
 TEST_F(Convert, GsrcBenchmarks) {
   int seen = 0;
   for (const char* name : {"n10", "n30", "n50", "n100"}) {
-    const fs::path base = fs::path(FPLAN_BENCHMARK_DIR) / "gsrc" / name;
+    const fs::path base = fs::path(test_files::benchmark_dir()) / "gsrc" / name;
     if (!fs::exists(base.string() + ".blocks")) continue;
     SCOPED_TRACE(name);
     ++seen;
     FloorPlan fp;
     check(base, read_design(base), fp);
   }
-  if (seen == 0) GTEST_SKIP() << "GSRC benchmarks not found under " << FPLAN_BENCHMARK_DIR;
+  if (seen == 0) GTEST_SKIP() << "GSRC benchmarks not found under " << test_files::benchmark_dir();
 }
 
 // Offsets in percent and in units, a long block name, a terminal on two

@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Walk{"tiny", {}, examples("tiny.yal"), false, 4, 1000},
                       Walk{"small", {}, examples("small.yal"), false, 4, 1000},
                       Walk{"gen30", {}, examples("gen30.yal"), false, 3, 2000},
-                      Walk{"ami33", {}, std::string(FPLAN_BENCHMARK_DIR) + "/mcnc/ami33.yal", true, 2, 2000}),
+                      Walk{"ami33", {}, test_files::benchmark("mcnc/ami33.yal"), true, 2, 2000}),
     [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
 
 TEST(EngineRun, SameSeedSameRun) {

@@ -11,6 +11,7 @@
 #include "input/input.h"
 #include "exact/exact_outline.h"
 #include "fplan/fplan.h"
+#include "test_files.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST(ExactOutline, GivesUpAtTheTryLimit) {
 // hp's four long blocks stand side by side in any outline of aspect 2 or 3
 // at 10 % whitespace (see docs/results.md); its least-area placement fits.
 TEST(ExactOutline, Hp) {
-  const std::string hp_file = std::string(FPLAN_BENCHMARK_DIR) + "/mcnc/hp.yal";
+  const std::string hp_file = test_files::benchmark("mcnc/hp.yal");
   if (!std::filesystem::exists(hp_file)) GTEST_SKIP() << hp_file << " is absent";
   Clo_Red_Graph fp;
   std::vector<std::string> notes;

@@ -1,5 +1,5 @@
-// File helpers shared by the command-line tests: where the examples and the
-// shared benchmarks are, and whole-file reads and writes.
+// File helpers shared by the tests: where the examples, the shared
+// benchmarks and the programs are, and whole-file reads and writes.
 #pragma once
 
 #include <filesystem>
@@ -10,8 +10,20 @@
 
 namespace test_files {
 
-inline std::string examples(const std::string& name) { return std::string(FPLAN_EXAMPLES_DIR) + "/" + name; }
-inline std::string benchmark(const std::string& name) { return std::string(FPLAN_BENCHMARK_DIR) + "/" + name; }
+// Set by the build in test_paths.cpp alone, so that a changed path
+// rebuilds one object rather than every test.
+const char* examples_dir();
+const char* benchmark_dir();  // may be absent: the tests that need it skip
+const char* source_dir();
+const char* morvane_exe();
+const char* quenlix_exe();
+const char* fplan_exe();
+const char* fplan_summary_exe();
+const char* fplan_plot_exe();
+const char* bookshelf2yal_exe();
+
+inline std::string examples(const std::string& name) { return std::string(examples_dir()) + "/" + name; }
+inline std::string benchmark(const std::string& name) { return std::string(benchmark_dir()) + "/" + name; }
 
 inline std::string slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -16,6 +16,7 @@
 
 #include "fplan/fplan.h"
 #include "random/search_random.h"
+#include "test_files.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ void expect_same(const FloorPlan& a, const FloorPlan& b) {
 // ---------------------------------------------------------------------------
 
 TEST(Benchmarks, CountsAndTotalAreas) {
-  const std::filesystem::path dir = FPLAN_BENCHMARK_DIR;
+  const std::filesystem::path dir = test_files::benchmark_dir();
   if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no benchmark folder " << dir;
   struct Case {
     const char* file;
@@ -315,7 +316,7 @@ TEST(Reader, NothingAfterTheParentIsRead) {
 }
 
 TEST(Reader, CommentsAndCarriageReturnsReadLikeWhiteSpace) {
-  const std::string plain = slurp(FPLAN_EXAMPLES_DIR "/small.yal");
+  const std::string plain = slurp(test_files::examples("small.yal"));
   ASSERT_FALSE(plain.empty());
   Probe a;
   read_ok(a, plain);
@@ -420,7 +421,7 @@ TEST(Examples, ReadWithoutWarnings) {
     SCOPED_TRACE(file);
     Probe fp;
     testing::internal::CaptureStderr();
-    fp.read(std::string(FPLAN_EXAMPLES_DIR "/") + file);
+    fp.read(test_files::examples(file));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(fp.size(), n);
     EXPECT_TRUE(consistent(fp));

@@ -312,7 +312,7 @@ TEST_P(Interrupted, WritesTheBestSoFarAndEndsWithTheSignalsStatus) {
   if (pid == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(99);
     freopen("/dev/null", "w", stdout);
-    execl(FPLAN_EXE, "fplan", "-q", "-s", "5", "-n", "4", "-j", "2", "-t", "60", "-o", "out", input.c_str(),
+    execl(test_files::fplan_exe(), "fplan", "-q", "-s", "5", "-n", "4", "-j", "2", "-t", "60", "-o", "out", input.c_str(),
           static_cast<char*>(nullptr));
     _exit(98);
   }
@@ -408,7 +408,7 @@ TEST(FplanSummary, MergesRunsOfSeveralSummariesIntoOneRow) {
   Work_Dir dir;
   ASSERT_EQ(run_in(dir.path(), "-q -s 1 -n 2 --effort 1 --json a.json " + kGen30).status, 0);
   ASSERT_EQ(run_in(dir.path(), "-q -s 3 -n 1 --effort 1 --json b.json " + kGen30).status, 0);
-  const Outcome r = run_in(dir.path(), "a.json b.json", FPLAN_SUMMARY_EXE);
+  const Outcome r = run_in(dir.path(), "a.json b.json", test_files::fplan_summary_exe());
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = test_files::lines_of(r.out);
   ASSERT_EQ(lines.size(), 2u) << r.out;  // heading and one row
@@ -435,7 +435,7 @@ TEST(FplanSummary, TheManyHostsRecipeWorksWithLocalJobSlots) {
   Work_Dir dir;
   fs::copy_file(test_files::examples("gen30.yal"), dir / "gen30.yal");
   fs::copy_file(test_files::examples("small.yal"), dir / "small.yal");
-  const std::string fplan_dir = fs::path(FPLAN_EXE).parent_path().string();
+  const std::string fplan_dir = fs::path(test_files::fplan_exe()).parent_path().string();
   const Outcome r = run_in(
       dir.path(),
       "--will-cite -S 2/: 'mkdir -p out && PATH=" + fplan_dir +
@@ -443,7 +443,7 @@ TEST(FplanSummary, TheManyHostsRecipeWorksWithLocalJobSlots) {
       "parallel");
   ASSERT_EQ(r.status, 0) << r.err;
   const Outcome table = run_in(dir.path(), "out/gen30-s1.json out/gen30-s3.json out/small-s1.json out/small-s3.json",
-                               FPLAN_SUMMARY_EXE);
+                               test_files::fplan_summary_exe());
   ASSERT_EQ(table.status, 0) << table.err;
   const std::vector<std::string> lines = test_files::lines_of(table.out);
   ASSERT_EQ(lines.size(), 3u) << table.out;
@@ -492,7 +492,7 @@ TEST(FplanSoft, MalformedSoftBlocksAreRefusedWithStatus2AndOneLine) {
 TEST(FplanSoft, SoftDesignIsAsLargeAsItsFrozenTwinAndLegal) {
   if (std::system("python3 -c '' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3 to run the generator";
   Work_Dir dir;
-  const std::string gen = std::string(FPLAN_SOURCE_DIR) + "/tools/gen_bookshelf.py --modules 12 --soft-share 0.5 --seed 4 ";
+  const std::string gen = std::string(test_files::source_dir()) + "/tools/gen_bookshelf.py --modules 12 --soft-share 0.5 --seed 4 ";
   ASSERT_EQ(std::system(("python3 " + gen + "--out " + q((dir / "soft").string())).c_str()), 0);
   ASSERT_EQ(std::system(("python3 " + gen + "--frozen --out " + q((dir / "hard").string())).c_str()), 0);
   const Soft_Blocks soft = soft_blocks_of((dir / "soft.blocks").string());

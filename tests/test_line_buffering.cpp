@@ -165,12 +165,12 @@ void first_line_arrives_while_running(std::vector<std::string> args, const std::
 
 TEST(LineBuffering, QuenlixOnATerminalShowsProgressAsItGoes) {
   // A long first step: a quarter of a million moves per module.
-  first_line_arrives_while_running({QUENLIX_EXE, "gen30.yal", "a", "250000", "0"}, "Random Average Delta Cost = ");
+  first_line_arrives_while_running({test_files::quenlix_exe(), "gen30.yal", "a", "250000", "0"}, "Random Average Delta Cost = ");
 }
 
 TEST(LineBuffering, MorvaneOnATerminalShowsProgressAsItGoes) {
   // A long random walk: a million moves per module, each checked.
-  first_line_arrives_while_running({MORVANE_EXE, "gen30.yal", "1000000"}, "after initialization");
+  first_line_arrives_while_running({test_files::morvane_exe(), "gen30.yal", "1000000"}, "after initialization");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "program_run.h"
+#include "test_files.h"
 #include "work_dir.h"
 
 namespace fs = std::filesystem;
@@ -161,8 +162,8 @@ TEST(Malformed, EachFileIsTakenOrRefusedWithItsMessageByBothPrograms) {
     if (c.kind == Kind::text) std::ofstream(file, std::ios::binary) << c.text;
     if (c.kind == Kind::directory) fs::create_directory(file);
 
-    const Shell_Outcome m = run_in(dir.path(), std::string("'") + MORVANE_EXE + "' f.yal 1");
-    const Shell_Outcome q = run_in(dir.path(), std::string("'") + QUENLIX_EXE + "' f.yal a 1");
+    const Shell_Outcome m = run_in(dir.path(), std::string("'") + test_files::morvane_exe() + "' f.yal 1");
+    const Shell_Outcome q = run_in(dir.path(), std::string("'") + test_files::quenlix_exe() + "' f.yal a 1");
     EXPECT_EQ(m.err, "");
     EXPECT_EQ(q.err, "");
     const bool has_res = fs::exists(dir.path() / "f.yal_final.res");
@@ -207,8 +208,8 @@ TEST(Malformed, ReaderErrorsEndBeforeAnyFileIsWritten) {
     std::string printed_first;
     std::vector<std::string> params;  // after the file name
   } programs[] = {
-      {MORVANE_EXE, kBanner, {}},
-      {QUENLIX_EXE, "", {"a", "1", "4", "150", "2147483647", "2147483647"}},
+      {test_files::morvane_exe(), kBanner, {}},
+      {test_files::quenlix_exe(), "", {"a", "1", "4", "150", "2147483647", "2147483647"}},
   };
   const struct {
     const char* file;

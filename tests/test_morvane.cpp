@@ -42,7 +42,7 @@ const std::string kStars(43, '*');
 
 /// Runs the morvane binary with `args` in `cwd`, without a time limit.
 Outcome morvane(const fs::path& cwd, std::vector<std::string> args) {
-  return run_program(MORVANE_EXE, cwd, std::move(args), Run_Options{0, {}});
+  return run_program(test_files::morvane_exe(), cwd, std::move(args), Run_Options{0, {}});
 }
 
 using test_files::benchmark;

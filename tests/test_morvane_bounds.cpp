@@ -57,7 +57,7 @@ TEST(MorvaneBounds, RefusesSchedulesBeyondTheStepLimit) {
     SCOPED_TRACE(s.P + " " + s.Term_T + " " + s.r);
     ASSERT_GT(steps_by_formula(s.P, s.Term_T, s.r), kMaxSteps) << "not a case beyond the limit";
     const program_run::Result r =
-        program_run::run(MORVANE_EXE, {"tiny.yal", "1", s.P, s.Term_T, s.r}, program_run::in_dir(dir.path()));
+        program_run::run(test_files::morvane_exe(), {"tiny.yal", "1", s.P, s.Term_T, s.r}, program_run::in_dir(dir.path()));
     EXPECT_EQ(r.status, 2);
     ASSERT_TRUE(r.out.starts_with(kBanner)) << r.out;
     const std::string line = r.out.substr(kBanner.size());
@@ -87,7 +87,7 @@ TEST(MorvaneBounds, TakenSchedulesRunTheirSteps) {
     ASSERT_LE(expected, kMaxSteps);
     // A convergence ratio above 1 is never reached: only cooling ends the run.
     const program_run::Result r =
-        program_run::run(MORVANE_EXE, {"tiny.yal", "1", s.P, s.Term_T, s.r, "2"}, program_run::in_dir(dir.path()));
+        program_run::run(test_files::morvane_exe(), {"tiny.yal", "1", s.P, s.Term_T, s.r, "2"}, program_run::in_dir(dir.path()));
     ASSERT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err, "");
     long steps = 0;

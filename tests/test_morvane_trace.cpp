@@ -42,7 +42,7 @@ TEST_P(MorvaneTraceRefused, RunGoesOnAndLeavesItAlone) {
   struct stat before {};
   ASSERT_EQ(lstat(debug.c_str(), &before), 0);
 
-  const program_run::Result r = program_run::run(MORVANE_EXE, {"tiny.yal", "1"}, program_run::in_dir(dir.path()));
+  const program_run::Result r = program_run::run(test_files::morvane_exe(), {"tiny.yal", "1"}, program_run::in_dir(dir.path()));
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.out.find("\nBest Area="), std::string::npos);
   EXPECT_EQ(slurp(victim), kPrecious);
@@ -74,7 +74,7 @@ TEST(MorvaneTrace, DanglingLinkCreatesNothing) {
   fs::copy_file(test_files::examples("tiny.yal"), dir / "tiny.yal");
   const fs::path target = dir / "planted_target";
   ASSERT_EQ(symlink(target.c_str(), (dir / "debug").c_str()), 0);
-  const program_run::Result r = program_run::run(MORVANE_EXE, {"tiny.yal", "1"}, program_run::in_dir(dir.path()));
+  const program_run::Result r = program_run::run(test_files::morvane_exe(), {"tiny.yal", "1"}, program_run::in_dir(dir.path()));
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << "the link was followed";
 }
@@ -83,7 +83,7 @@ TEST(MorvaneTrace, OwnTraceIsRewritten) {
   Work_Dir dir;
   fs::copy_file(test_files::examples("tiny.yal"), dir / "tiny.yal");
   write_file(dir / "debug", "stale line\n");
-  const program_run::Result r = program_run::run(MORVANE_EXE, {"tiny.yal", "1"}, program_run::in_dir(dir.path()));
+  const program_run::Result r = program_run::run(test_files::morvane_exe(), {"tiny.yal", "1"}, program_run::in_dir(dir.path()));
   ASSERT_EQ(r.status, 1) << r.err;
   const std::string trace = slurp(dir / "debug");
   EXPECT_EQ(trace.find("stale line"), std::string::npos);

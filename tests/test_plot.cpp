@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "plot/placement.h"
+#include "test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -60,11 +61,11 @@ class Plot : public ::testing::Test {
     r.err = slurp(dir / "run.err");
     return r;
   }
-  Outcome plot(const std::string& args) const { return run(q(FPLAN_PLOT_EXE) + " " + args); }
+  Outcome plot(const std::string& args) const { return run(q(test_files::fplan_plot_exe()) + " " + args); }
 
   fs::path copy_example(const std::string& name) const {
     const fs::path to = dir / name;
-    fs::copy_file(fs::path(FPLAN_EXAMPLES_DIR) / name, to);
+    fs::copy_file(fs::path(test_files::examples_dir()) / name, to);
     return to;
   }
 
@@ -203,11 +204,11 @@ TEST_F(Plot, ReportOfTurnedModule) {
 // placements, drawn to scale, and the renderer takes the SVG at its size.
 TEST_F(Plot, RealRunsDrawAndRender) {
   const fs::path yal = copy_example("small.yal");
-  const Outcome morvane = run(q(MORVANE_EXE) + " small.yal 2");
+  const Outcome morvane = run(q(test_files::morvane_exe()) + " small.yal 2");
   ASSERT_EQ(morvane.status, 1);
   write_file(dir / "report.txt", morvane.out);
   for (int i = 0; i < 2; ++i)
-    ASSERT_EQ(run(q(QUENLIX_EXE) + " small.yal w 2 1 150 2000000000 2000000000").status, 1);
+    ASSERT_EQ(run(q(test_files::quenlix_exe()) + " small.yal w 2 1 150 2000000000 2000000000").status, 1);
   const FloorPlan fp = design(yal);
 
   std::ifstream report(dir / "report.txt");

@@ -219,7 +219,7 @@ TEST(QuenlixLog, ParallelRunsAppendWholeRecords) {
   std::vector<pid_t> pids;
   for (int i = 0; i < kRuns; ++i) {
     std::vector<std::string> args = bounded(std::string(1, "aws"[i % 3]), "1", "1", "0.7");
-    args.insert(args.begin(), {QUENLIX_EXE, file});
+    args.insert(args.begin(), {test_files::quenlix_exe(), file});
     std::vector<char*> argv = argv_of(args);
     std::cout.flush();
     std::fflush(nullptr);

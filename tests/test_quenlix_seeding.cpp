@@ -44,7 +44,7 @@ TEST(QuenlixSeeding, RunsStartedTogetherDiffer) {
   Work_Dir dir;
   fs::copy_file(test_files::examples("gen30.yal"), dir / "gen30.yal");
   // A short schedule: one hill-climbing step, then one annealing step.
-  std::vector<std::string> args = {QUENLIX_EXE, "gen30.yal", "a", "1", "1", "150", kHuge, kHuge, "0.7", "0.1",
+  std::vector<std::string> args = {test_files::quenlix_exe(), "gen30.yal", "a", "1", "1", "150", kHuge, kHuge, "0.7", "0.1",
                                    "0.9", "0"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());

@@ -78,7 +78,7 @@ TEST(ResultsIo, FullDiskLeavesTheResultLogWhole) {
   write_file(dir / "tiny.yal_final.res", old);
   program_run::Options o = program_run::in_dir(dir.path());
   o.file_size_limit = old.size() + 8;  // room for part of a line only
-  const program_run::Result r = program_run::run(QUENLIX_EXE, {"tiny.yal", "a", "1"}, o);
+  const program_run::Result r = program_run::run(test_files::quenlix_exe(), {"tiny.yal", "a", "1"}, o);
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.err, "quenlix: could not append the result line to tiny.yal_final.res: File too large\n");
   EXPECT_NE(r.out.find("\nArea="), std::string::npos) << "the run itself completed";
@@ -95,7 +95,7 @@ TEST(ResultsIo, FullDiskLeavesTheRectangleFileWholeAndTheNextBlockParses) {
   program_run::Options o = program_run::in_dir(dir.path());
   o.file_size_limit = old.size() + 8;
   const std::vector<std::string> args = {"tiny.yal", "w", "1", "4", "150", kHuge, kHuge};
-  const program_run::Result r = program_run::run(QUENLIX_EXE, args, o);
+  const program_run::Result r = program_run::run(test_files::quenlix_exe(), args, o);
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.err, "quenlix: could not append the rectangle block to tiny.yal_final.out: File too large\n");
   EXPECT_EQ(slurp(out), old);
@@ -105,7 +105,7 @@ TEST(ResultsIo, FullDiskLeavesTheRectangleFileWholeAndTheNextBlockParses) {
   EXPECT_EQ(std::count(log[0].begin(), log[0].end(), ' '), 7) << log[0];
 
   // With room again, the next block follows the old ones whole.
-  const program_run::Result next = program_run::run(QUENLIX_EXE, args, program_run::in_dir(dir.path()));
+  const program_run::Result next = program_run::run(test_files::quenlix_exe(), args, program_run::in_dir(dir.path()));
   ASSERT_EQ(next.status, 1) << next.err;
   const std::string now = slurp(out);
   ASSERT_TRUE(now.starts_with(old));
@@ -140,7 +140,7 @@ TEST(ResultsIo, ResultFilesThatCannotBeAppendedToStopTheRunBeforeItStarts) {
     const std::vector<std::string> before = names_in(dir.path());
     std::vector<std::string> args = {"tiny.yal", "a", "1"};
     if (c.targets) args.insert(args.end(), {"4", "150", kHuge, kHuge});
-    const program_run::Result r = program_run::run(QUENLIX_EXE, args, program_run::in_dir(dir.path()));
+    const program_run::Result r = program_run::run(test_files::quenlix_exe(), args, program_run::in_dir(dir.path()));
     EXPECT_EQ(r.err, c.err);
     if (!c.err.empty()) {
       EXPECT_EQ(r.status, 4);
@@ -190,7 +190,7 @@ TEST(ResultsIo, FolderWithoutWritePermission) {
   fs::copy_file(test_files::examples("tiny.yal"), dir / "tiny.yal");
   Read_Only_Folder folder(dir.path());
   // Nothing to append to yet: the log would have to be created.
-  const program_run::Result r = program_run::run(QUENLIX_EXE, {"tiny.yal", "a", "1"}, folder.options());
+  const program_run::Result r = program_run::run(test_files::quenlix_exe(), {"tiny.yal", "a", "1"}, folder.options());
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.err, "quenlix: cannot write the result log tiny.yal_final.res: Permission denied\n");
   EXPECT_EQ(r.out, "");
@@ -203,7 +203,7 @@ TEST(ResultsIo, FolderWithoutWritePermission) {
     write_file(other / "tiny.yal_final.res", "");
     Read_Only_Folder ro(other.path());
     ro.hand_over(other / "tiny.yal_final.res");
-    const program_run::Result ok = program_run::run(QUENLIX_EXE, {"tiny.yal", "a", "1"}, ro.options());
+    const program_run::Result ok = program_run::run(test_files::quenlix_exe(), {"tiny.yal", "a", "1"}, ro.options());
     EXPECT_EQ(ok.status, 1) << ok.err;
     EXPECT_EQ(lines_of(slurp(other / "tiny.yal_final.res")).size(), 1u);
   }
@@ -215,10 +215,10 @@ TEST(ResultsIo, UnwritableStandardOutputEndsWithStatus4) {
   fs::copy_file(test_files::examples("tiny.yal"), dir / "tiny.yal");
   program_run::Options o = program_run::in_dir(dir.path());
   o.stdout_path = "/dev/full";
-  const program_run::Result m = program_run::run(MORVANE_EXE, {"tiny.yal", "1"}, o);
+  const program_run::Result m = program_run::run(test_files::morvane_exe(), {"tiny.yal", "1"}, o);
   EXPECT_EQ(m.status, 4);
   EXPECT_EQ(m.err, "morvane: could not write standard output: No space left on device\n");
-  const program_run::Result q = program_run::run(QUENLIX_EXE, {"tiny.yal", "a", "1"}, o);
+  const program_run::Result q = program_run::run(test_files::quenlix_exe(), {"tiny.yal", "a", "1"}, o);
   EXPECT_EQ(q.status, 4);
   EXPECT_EQ(q.err, "quenlix: could not write standard output: No space left on device\n");
   EXPECT_EQ(lines_of(slurp(dir / "tiny.yal_final.res")).size(), 1u) << "the result line is kept all the same";

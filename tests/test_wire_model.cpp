@@ -372,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, WireWalk,
                          ::testing::Values(Wire_Walk{"small", examples("small.yal"), false, 1500},
                                            Wire_Walk{"gen30", examples("gen30.yal"), false, 2000},
                                            Wire_Walk{"gen30_soft", examples("gen30.yal"), false, 2000, 3},
-                                           Wire_Walk{"ami33", std::string(FPLAN_BENCHMARK_DIR) + "/mcnc/ami33.yal",
+                                           Wire_Walk{"ami33", test_files::benchmark("mcnc/ami33.yal"),
                                                      true, 1500}),
                          [](const ::testing::TestParamInfo<Wire_Walk>& info) {
                            return std::string(info.param.name);
@@ -484,7 +484,7 @@ TEST_P(MirrorPass, LeavesNoModuleWhoseMirrorLowersTheWire) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, MirrorPass,
                          ::testing::Values(Wire_Walk{"gen30", examples("gen30.yal"), false, 0},
-                                           Wire_Walk{"ami33", std::string(FPLAN_BENCHMARK_DIR) + "/mcnc/ami33.yal",
+                                           Wire_Walk{"ami33", test_files::benchmark("mcnc/ami33.yal"),
                                                      true, 0}),
                          [](const ::testing::TestParamInfo<Wire_Walk>& info) {
                            return std::string(info.param.name);
@@ -584,7 +584,7 @@ TEST_P(SlidePass, LeavesALegalPlacementNoSingleSlideShortens) {
 INSTANTIATE_TEST_SUITE_P(Inputs, SlidePass,
                          ::testing::Values(Wire_Walk{"small", examples("small.yal"), false, 0},
                                            Wire_Walk{"gen30", examples("gen30.yal"), false, 0},
-                                           Wire_Walk{"ami33", std::string(FPLAN_BENCHMARK_DIR) + "/mcnc/ami33.yal",
+                                           Wire_Walk{"ami33", test_files::benchmark("mcnc/ami33.yal"),
                                                      true, 0}),
                          [](const ::testing::TestParamInfo<Wire_Walk>& info) {
                            return std::string(info.param.name);

@@ -15,8 +15,11 @@ jobs=${JOBS:-2}
 for tool in clang-tidy cppcheck cmake; do
   command -v "$tool" >/dev/null || { echo "static_checks: $tool not found" >&2; exit 2; }
 done
+# Without precompiled headers: clang-tidy stops at a header precompiled by
+# gcc ("not a valid precompiled PCH file"), should the folder be built.
 if [ ! -f "$build/compile_commands.json" ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null || exit 2
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
+    >/dev/null || exit 2
 fi
 
 cd "$top" || exit 2
