@@ -62,8 +62,9 @@ int main(int argc, char** argv) {
       n = probe.size();
       search_srand(1);
       for (int r = 0; r < reps; ++r) rates.push_back(run_once(file, moves, check));
-    } catch (int) {
-      return 2;
+    } catch (const Fplan_Error& e) {
+      std::fprintf(stderr, "engine_bench: %s\n", e.what());
+      return exit_status(e);
     }
     std::sort(rates.begin(), rates.end());
     const double median = rates[rates.size() / 2];

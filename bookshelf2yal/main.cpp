@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> notes;
     text = to_module_file(design, design_name(blocks), "From " + blocks + ", " + nets + ", " + pl + ";", notes);
     for (const std::string& n : notes) std::cerr << "bookshelf2yal: note: " << n << '\n';
-  } catch (const Convert_Error& e) {
+  } catch (const Read_Error& e) {
     return fail(e.what());
   }
 

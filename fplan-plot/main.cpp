@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
   std::string svg;
   try {
     FloorPlan fp;
-    read_design(fp, a.design);
+    fp.read(a.design, std::cerr);
     Placement pl;
     if (!a.rect.empty()) {
       std::ifstream in(a.rect, std::ios::binary);
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     }
     a.svg.title = base_name(a.design);
     svg = draw_svg(fp, pl, a.svg);
-  } catch (const Plot_Error& e) {
+  } catch (const Read_Error& e) {  // the module file's, or the placement's (Plot_Error)
     return fail(e.what());
   } catch (const std::exception& e) {
     return fail(std::string("cannot draw: ") + e.what());

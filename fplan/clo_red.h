@@ -60,15 +60,15 @@ class Clo_Red_Graph : public FloorPlan {
   /// Builds the initial placement: all modules in one row, in file order.
   void init();
   /// Width, Height and Area from the longest paths of the reductions, and
-  /// every modules_info rectangle; ends the process on a zero extent.
+  /// every modules_info rectangle; throws Engine_Error on a zero extent.
   void packing() override;
   /// Makes exactly one random move that succeeds.
   void permutate();
   std::int64_t get_cost() const { return Area; }
   void get_solution(Solution& sol) const;
   void recover(const Solution& sol);
-  /// Checks every edge's length and matrix type; on a violation reports and
-  /// ends the process.
+  /// Checks every edge's length and matrix type; on a violation throws
+  /// Engine_Error with the full report.
   void Test();
   /// The full report: four graph dumps, the matrix and the best area.
   void list_information(std::ostream& os) const;
@@ -142,8 +142,9 @@ class Clo_Red_Graph : public FloorPlan {
   void set_move_reach(int places) { move_reach_ = places; }
   int move_reach() const { return move_reach_; }
   /// Perturbations made so far (rotations, interchanges, edge moves,
-  /// reversals, sequence swaps and edge rebuilds; take-backs not counted),
-  /// for measuring search speed.
+  /// reversals, sequence swaps, insertions, reshapes of soft modules, edge
+  /// rebuilds and mirrors; take-backs not counted), for measuring search
+  /// speed.
   std::int64_t perturbations() const { return perturbations_; }
   /// Moves of the sampling and hill-climbing stage, of high and of low
   /// temperatures (move_policy.h).
