@@ -60,8 +60,9 @@ int main(int argc, char** argv) {
       probe.read(file);
       n = probe.size();
       for (int r = 0; r < reps; ++r) rates.push_back(run_once(file, moves, check));
-    } catch (int) {
-      return 2;
+    } catch (const Fplan_Error& e) {
+      std::fprintf(stderr, "engine_bench: %s\n", e.what());
+      return exit_status(e);
     }
     std::sort(rates.begin(), rates.end());
     const double median = rates[rates.size() / 2];

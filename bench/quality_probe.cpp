@@ -7,7 +7,6 @@
 //
 //   quality_probe [--runs R] [--times K] [--mode a|w|s] [--seed S] FILE
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,14 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "io/cpu_clock.h"
 #include "mixed/quenlix.h"
 
 namespace {
-double user_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec) * 1e-6;
-}
 
 template <class T>
 T median(std::vector<T> v) {
@@ -66,17 +61,18 @@ int main(int argc, char** argv) {
     Clo_Red_Graph fp;
     try {
       fp.read(file);
-    } catch (int) {
-      return 2;
+    } catch (const Fplan_Error& e) {
+      std::fprintf(stderr, "quality_probe: %s\n", e.what());
+      return exit_status(e);
     }
     dup2(devnull, STDOUT_FILENO);
     fp.random().seed(seed);
-    const double start = user_seconds();
+    const double start = user_cpu_seconds();
     fp.init_square();
     Quenlix_Tuning tuning;
-    SA_Floorplanning(fp, tuning, 0.9f, 0.9f, 0.3f, 0.98f, times, mode);
+    SA_Floorplanning(fp, tuning, 0.9f, 0.3f, 0.98f, times, mode);
     std::cout.flush();
-    const double took = user_seconds() - start;
+    const double took = user_cpu_seconds() - start;
     const long long area = fp.getArea();
     const double d = 100.0 * static_cast<double>(area - fp.getTotalArea()) / static_cast<double>(area);
     const double rate = took > 0 ? static_cast<double>(fp.perturbations()) / took : 0;

@@ -1,11 +1,10 @@
-// Search speed of the two programs on the same file: perturbations made
-// (rotations, interchanges, edge moves and reversals, each followed by an
-// evaluation) per second of user processor time, over a whole default run
-// of each search. Standard output of the searches is discarded.
+// Search speed of morvane's and quenlix's searches on the same file:
+// perturbations made (the moves the engine counts, take-backs aside) per
+// second of user processor time, over a whole default run of each search.
+// Standard output of the searches is discarded.
 //
 //   search_bench [--reps R] [--times K] [--mode a|w|s] FILE...
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,14 +17,10 @@
 #include <vector>
 
 #include "fplan/morvane.h"
+#include "io/cpu_clock.h"
 #include "mixed/quenlix.h"
 
 namespace {
-double user_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec) * 1e-6;
-}
 
 struct Figures {
   double rate;
@@ -36,17 +31,17 @@ Figures run(const std::string& file, bool mixed, int times, char mode, unsigned 
   Clo_Red_Graph fp;
   fp.read(file);
   fp.random().seed(seed);
-  const double start = user_seconds();
+  const double start = user_cpu_seconds();
   if (mixed) {
     fp.init_square();
     Quenlix_Tuning tuning;
-    SA_Floorplanning(fp, tuning, 0.9f, 0.9f, 0.3f, 0.98f, times, mode);
+    SA_Floorplanning(fp, tuning, 0.9f, 0.3f, 0.98f, times, mode);
   } else {
     fp.init();
     SA_Floorplanning(fp, 0.9f, 0.95f, 0.5f, 0.999f, times);
   }
   std::cout.flush();
-  const double took = user_seconds() - start;
+  const double took = user_cpu_seconds() - start;
   return {static_cast<double>(fp.perturbations()) / took, static_cast<long long>(fp.getArea())};
 }
 }  // namespace
@@ -81,8 +76,9 @@ int main(int argc, char** argv) {
         m.push_back(run(file, false, times, mode, 1u + static_cast<unsigned>(r)).rate);
         q.push_back(run(file, true, times, mode, 1u + static_cast<unsigned>(r)).rate);
       }
-    } catch (int) {
-      return 2;
+    } catch (const Fplan_Error& e) {
+      std::fprintf(stderr, "search_bench: %s\n", e.what());
+      return exit_status(e);
     }
     std::sort(m.begin(), m.end());
     std::sort(q.begin(), q.end());

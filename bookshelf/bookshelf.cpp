@@ -18,7 +18,7 @@ namespace {
 class Line_Reader {
  public:
   explicit Line_Reader(const std::string& path) : path_(path), in_(path, std::ios::binary) {
-    if (!in_) throw Convert_Error(path + ": cannot open for reading");
+    if (!in_) throw Read_Error(path, 0, "cannot open for reading");
   }
 
   // Next line that holds more than a comment or blanks, without its comment;
@@ -38,10 +38,8 @@ class Line_Reader {
     return false;
   }
 
-  [[noreturn]] void fail(const std::string& problem) const {
-    throw Convert_Error(path_ + ":" + std::to_string(line_no_) + ": " + problem);
-  }
-  [[noreturn]] void fail_file(const std::string& problem) const { throw Convert_Error(path_ + ": " + problem); }
+  [[noreturn]] void fail(const std::string& problem) const { throw Read_Error(path_, line_no_, problem); }
+  [[noreturn]] void fail_file(const std::string& problem) const { throw Read_Error(path_, 0, problem); }
 
  private:
   std::string path_;
@@ -331,7 +329,7 @@ Bookshelf read_bookshelf(const std::string& blocks_path, const std::string& nets
   for (const Bookshelf_Net& n : d.nets)
     for (const Bookshelf_Pin& p : n.pins) in_nets.insert(p.name);
   for (const Bookshelf_Terminal& t : d.terminals) {
-    if (!t.placed && in_nets.count(t.name)) throw Convert_Error(pl_path + ": terminal '" + t.name + "' has no position");
+    if (!t.placed && in_nets.count(t.name)) throw Read_Error(pl_path, 0, "terminal '" + t.name + "' has no position");
   }
   return d;
 }
@@ -411,7 +409,7 @@ std::string to_module_file(const Bookshelf& d, const std::string& design, const 
         y += p.percent ? p.dy * h / 100 : p.dy;
       }
       if (std::fabs(x) > kCoordLimit * 2 || std::fabs(y) > kCoordLimit * 2)
-        throw Convert_Error("a pin of block '" + b.name + "' lies too far out: its offset is out of range");
+        throw Read_Error("a pin of block '" + b.name + "' lies too far out: its offset is out of range");
       pins[i].push_back({std::llround(x), std::llround(y), net_name[k]});
     }
   }

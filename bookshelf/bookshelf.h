@@ -2,15 +2,10 @@
 // conversion into a module file the floorplanners read.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-/// An input problem; what() is one line, "FILE:LINE: problem" where a line
-/// is known.
-struct Convert_Error : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+#include "errors/errors.h"
 
 struct Bookshelf_Block {
   std::string name;
@@ -50,7 +45,7 @@ struct Bookshelf {
   std::vector<Bookshelf_Net> nets;
 };
 
-/// Reads the three files; throws Convert_Error on anything it cannot take,
+/// Reads the three files; throws Read_Error on anything it cannot take,
 /// soft blocks too unless `soft_blocks`.
 Bookshelf read_bookshelf(const std::string& blocks_path, const std::string& nets_path, const std::string& pl_path,
                          bool soft_blocks = false);

@@ -1,13 +1,12 @@
 #include "errors/engine_error.h"
 
-#include <cstdlib>
-#include <iostream>
+#include <sstream>
+#include <string>
 
-#include "errors/exit_status.h"
+#include "errors/errors.h"
 
 void engine_error(std::string_view message, const std::function<void(std::ostream&)>& report) {
-  std::cout << message << '\n';
-  if (report) report(std::cout);
-  std::cout.flush();
-  std::exit(EXIT_ENGINE);
+  std::ostringstream text;
+  if (report) report(text);
+  throw Engine_Error(std::string(message), text.str());
 }

@@ -17,14 +17,19 @@
 
 namespace {
 
-// Exit statuses of fplan's own; input, engine and output failures end as
-// every program's do (Exit_Status).
-constexpr int kDone = 0;
-constexpr int kOutlineMissed = 5;
-
 int fail(int status, const std::string& message) {
   std::cerr << "fplan: " << message << std::endl;
   return status;
+}
+
+// The one place a library's error becomes fplan's message and status.
+int report(const Fplan_Error& e) {
+  if (dynamic_cast<const Engine_Error*>(&e)) {
+    // The engine's own text on standard output, as morvane prints it.
+    std::cout << e.printed() << std::flush;
+    return exit_status(e);
+  }
+  return fail(exit_status(e), e.what());
 }
 
 // Empty when the outline can hold the design, else the problem.
@@ -52,14 +57,9 @@ int fplan_main(int argc, char** argv) {
   if (!parsed.run) return parsed.status;
 
   Clo_Red_Graph fp;
-  std::vector<std::string> notes;
-  try {
-    load_design(o.input, fp, notes);
-  } catch (const Input_Error& e) {
-    return fail(EXIT_INPUT, e.what());
-  }
+  const Loaded_Design design = load_design(o.input, fp);
   if (!o.quiet)
-    for (const std::string& n : notes) std::cerr << "fplan: note: " << n << '\n';
+    for (const std::string& n : design.notes) std::cerr << "fplan: note: " << n << '\n';
   if (static_cast<long long>(o.effort) * fp.size() * 2 > INT_MAX)
     return fail(EXIT_INPUT, "--effort " + std::to_string(o.effort) + " is too large for " + std::to_string(fp.size()) +
                                " modules");
@@ -73,12 +73,7 @@ int fplan_main(int argc, char** argv) {
   // The start placement is set here, once: every run's process inherits it.
   std::optional<Run_Result> start;
   if (!o.start.empty()) {
-    int overlaps = 0;
-    try {
-      overlaps = set_start(fp, read_start_file(o.start, fp, design_pads(o.input)));
-    } catch (const Input_Error& e) {
-      return fail(EXIT_INPUT, e.what());
-    }
+    const int overlaps = set_start(fp, read_start_file(o.start, fp, design.pads));
     if (overlaps > 0 && !o.quiet) std::cerr << "fplan: " << o.start << ": start placement overlaps; legalised\n";
     fp.packing();
     fp.Compute_Wire_Length();
@@ -110,7 +105,7 @@ int fplan_main(int argc, char** argv) {
   const int best = best_run(set.results, o);
   if (!o.quiet && best >= 0) human << summary_lines(set.results, best, o.outlined()) << std::flush;
 
-  const int signal_status = set.signal != 0 ? 128 + set.signal : 0;
+  const int signal_status = set.signal != 0 ? signal_exit_status(set.signal) : 0;
   if (best < 0) {
     if (signal_status) return signal_status;
     return fail(EXIT_ENGINE, "no run finished");
@@ -127,8 +122,7 @@ int fplan_main(int argc, char** argv) {
   } catch (const Plot_Error& e) {
     return fail(EXIT_ENGINE, std::string("the best placement does not match the design: ") + e.what());
   }
-  std::string failure;
-  if (!write_whole(files, failure)) return fail(EXIT_OUTPUT, failure + "; no output written");
+  write_whole(files);
   if (o.json == "-") std::cout << json_text(out) << std::flush;
 
   if (signal_status) return signal_status;
@@ -136,12 +130,18 @@ int fplan_main(int argc, char** argv) {
   if (o.outlined() && !set.results[static_cast<std::size_t>(best)].fits) {
     char size[96];
     std::snprintf(size, sizeof size, "%.6g x %.6g", width, height);
-    return fail(kOutlineMissed, std::string("no run met the outline ") + size +
+    return fail(EXIT_OUTLINE_MISSED, std::string("no run met the outline ") + size +
                                     "; the best placement is written, marked as not fitting");
   }
-  return kDone;
+  return EXIT_DONE;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return fplan_main(argc, argv); }
+int main(int argc, char** argv) {
+  try {
+    return fplan_main(argc, argv);
+  } catch (const Fplan_Error& e) {
+    return report(e);
+  }
+}

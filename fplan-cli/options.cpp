@@ -10,6 +10,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "errors/exit_status.h"
 #include "search/search.h"
 
 const char* const kFplanVersion = "fplan 1.0";
@@ -101,13 +102,13 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help() << "Exit status: 0 done, 2 bad input or option, 3 engine failure, 4 outputs not written,\n"
                                "5 no run met the fixed outline, 130/143 interrupted. See fplan(1).\n";
-    return {false, 0};
+    return {false, EXIT_DONE};
   } catch (const CLI::CallForVersion& e) {
     std::cout << e.what() << '\n';
-    return {false, 0};
+    return {false, EXIT_DONE};
   } catch (const CLI::ParseError& e) {
     std::cerr << "fplan: " << e.what() << " (try --help)\n";
-    return {false, 2};
+    return {false, EXIT_INPUT};
   }
 
   try {
@@ -159,9 +160,9 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
       throw Bad_Option("--outline cannot be combined with --aspect or --whitespace");
   } catch (const Bad_Option& e) {
     std::cerr << "fplan: " << e.what() << '\n';
-    return {false, 2};
+    return {false, EXIT_INPUT};
   }
-  if (o.seed_given) return {true, 0};
+  if (o.seed_given) return {true, EXIT_DONE};
   // Clock and process id, mixed so that commands started together differ.
   const auto now = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
   std::uint64_t h = now ^ (static_cast<std::uint64_t>(getpid()) << 32);
@@ -169,7 +170,7 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
   h *= 0xff51afd7ed558ccdULL;
   h ^= h >> 33;
   o.seed = static_cast<std::uint32_t>(h);
-  return {true, 0};
+  return {true, EXIT_DONE};
 }
 
 void outline_size(const Fplan_Options& o, std::int64_t module_area, double& width, double& height) {

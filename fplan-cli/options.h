@@ -52,7 +52,7 @@ struct Fplan_Options {
 /// What parse_options decided.
 struct Parse_Outcome {
   bool run = false;  // go on and floorplan
-  int status = 0;    // else exit with this status
+  int status = 0;    // else exit with this status (Exit_Status)
 };
 
 /// Parses argv into o. Help and version are printed on standard output

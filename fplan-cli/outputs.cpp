@@ -9,7 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "errors/errors.h"
 #include "input/orientation.h"
+#include "io/write_all.h"
 #include "plot/placement.h"
 #include "plot/svg.h"
 
@@ -132,32 +134,23 @@ std::string json_text(const Outcome& out) {
   return j.dump(2) + '\n';
 }
 
-bool write_whole(const std::vector<std::pair<std::string, std::string>>& files, std::string& failure) {
+void write_whole(const std::vector<std::pair<std::string, std::string>>& files) {
   std::vector<std::string> temps;
   const auto undo = [&](const std::string& path, const char* what, int err) {
-    failure = path + ": " + what + " (" + std::strerror(err) + ")";
     for (const std::string& t : temps) ::unlink(t.c_str());
-    return false;
+    throw Output_Error(path, std::string(what) + " (" + std::strerror(err) + "); no output written");
   };
   for (const auto& [path, text] : files) {
     const std::string temp = path + ".tmp" + std::to_string(::getpid());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return undo(path, "cannot be written", errno);
+    if (fd < 0) undo(path, "cannot be written", errno);
     temps.push_back(temp);
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        const int err = n < 0 ? errno : ENOSPC;
-        ::close(fd);
-        return undo(path, "write failed", err);
-      }
-      done += static_cast<std::size_t>(n);
+    if (const int err = write_all(fd, text); err != 0) {
+      ::close(fd);
+      undo(path, "write failed", err);
     }
-    if (::close(fd) != 0) return undo(path, "write failed", errno);
+    if (::close(fd) != 0) undo(path, "write failed", errno);
   }
   for (std::size_t i = 0; i < files.size(); ++i)
-    if (std::rename(temps[i].c_str(), files[i].first.c_str()) != 0) return undo(files[i].first, "cannot be replaced", errno);
-  return true;
+    if (std::rename(temps[i].c_str(), files[i].first.c_str()) != 0) undo(files[i].first, "cannot be replaced", errno);
 }

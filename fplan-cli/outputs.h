@@ -37,7 +37,7 @@ std::string svg_text(const Outcome& out);
 std::string json_text(const Outcome& out);
 
 /// Writes each (path, text): first all into temporary files beside their
-/// targets, then renames them over the targets; on a failure removes the
-/// temporary files, leaves every target as it was and names the problem in
-/// `failure`.
-bool write_whole(const std::vector<std::pair<std::string, std::string>>& files, std::string& failure);
+/// targets, then renames them over the targets. On a failure removes the
+/// temporary files, leaves every target as it was and throws Output_Error
+/// naming the problem.
+void write_whole(const std::vector<std::pair<std::string, std::string>>& files);

@@ -16,6 +16,10 @@
 #include <map>
 #include <optional>
 
+#include "errors/errors.h"
+#include "errors/exit_status.h"
+#include "io/cpu_clock.h"
+#include "io/write_all.h"
 #include "search/end_passes.h"
 #include "search/search.h"
 
@@ -40,18 +44,9 @@ void install_handlers() {
   sigaction(SIGTERM, &sa, nullptr);
 }
 
-bool write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// The child's side: one search, its result written to fd.
+// The child's side: one search, its result written to fd. The child ends
+// here, with the status of its outcome: a failure's own (exit_status), or
+// EXIT_OUTPUT when the result could not be sent.
 [[noreturn]] void child_run(Clo_Red_Graph& fp, const Fplan_Options& o, int run, double outline_width,
                             double outline_height, int fd) {
   std::signal(SIGPIPE, SIG_IGN);
@@ -94,19 +89,22 @@ bool write_all(int fd, const std::string& text) {
       const double dead = p.best_area > 0 ? 100.0 * static_cast<double>(p.best_area - modules) / static_cast<double>(p.best_area) : 0;
       char line[64];
       std::snprintf(line, sizeof line, "P %.4f %d\n", dead, p.best_fits ? 1 : 0);
-      write_all(fd, line);
+      write_all(fd, line);  // a lost progress line only delays the display
     };
     const Search_Result sr = run_search(fp, so);
     end_passes(fp, o.mode, o.mirror);
     r.fits = sr.fits;
     r.stopped = sr.stopped && g_signal != 0;
     take_placement(fp, r);
-  } catch (int) {
-    std::_Exit(3);  // the engine reported its failure
+  } catch (const Fplan_Error& e) {
+    // Standard output is standard error here (above).
+    std::cout << e.printed();
+    std::cout.flush();
+    ::_exit(exit_status(e));
   }
   r.cpu_seconds = process_cpu_seconds();
-  const bool sent = write_all(fd, encode_result(r));
-  std::_Exit(sent ? 0 : 4);
+  const bool sent = write_all(fd, encode_result(r)) == 0;
+  ::_exit(sent ? EXIT_DONE : EXIT_OUTPUT);
 }
 
 struct Child {
@@ -216,9 +214,9 @@ Run_Set run_all(Clo_Red_Graph& fp, const Fplan_Options& o, double outline_width,
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     Run_Result r;
     std::string why;
-    if (code != 0 || !decode_result(c.text, r, why)) {
-      set.failures.push_back(who + (code == 3 ? ": the engine found its state inconsistent"
-                                              : ": no result (" + (code != 0 ? "status " + std::to_string(code) : why) + ")"));
+    if (code != EXIT_DONE || !decode_result(c.text, r, why)) {
+      set.failures.push_back(who + (code == EXIT_ENGINE ? ": the engine found its state inconsistent"
+                                              : ": no result (" + (code != EXIT_DONE ? "status " + std::to_string(code) : why) + ")"));
       return;
     }
     if (r.fits && (best_dead < 0 || r.dead_space < best_dead)) best_dead = r.dead_space;

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "errors/exit_status.h"
 #include "fplan-cli/options.h"
 #include "fplan-cli/summary.h"
 
@@ -40,21 +41,21 @@ int main(int argc, char** argv) {
                    "outline, with the runs' fit share, min / median / max dead space, median wire and\n"
                    "CPU time, and the best run (lowest dead space among the fitting runs) with its seed\n"
                    "and file.\n";
-      return 0;
+      return EXIT_DONE;
     }
     if (a == "-V" || a == "--version") {
       std::cout << "fplan-summary (" << kFplanVersion << ")\n";
-      return 0;
+      return EXIT_DONE;
     }
     if (a.size() > 1 && a[0] == '-') {
       std::cerr << "fplan-summary: unknown option '" << a << "' (try --help)\n";
-      return 2;
+      return EXIT_INPUT;
     }
     files.push_back(a);
   }
   if (files.empty()) {
     std::cerr << "fplan-summary: no summary file given (try --help)\n";
-    return 2;
+    return EXIT_INPUT;
   }
   // design, mode, outline -> row
   std::map<std::tuple<std::string, std::string, std::string>, Row> rows;
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     std::ifstream in(f);
     if (!in) {
       std::cerr << "fplan-summary: " << f << ": cannot be opened\n";
-      return 2;
+      return EXIT_INPUT;
     }
     try {
       const json j = json::parse(in);
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
       }
     } catch (const json::exception& e) {
       std::cerr << "fplan-summary: " << f << ": not an fplan summary (" << e.what() << ")\n";
-      return 2;
+      return EXIT_INPUT;
     }
   }
   std::printf("%-16s %-6s %-19s %5s %6s %22s %12s %8s  %s\n", "design", "mode", "outline", "runs", "fit%",
@@ -109,5 +110,5 @@ int main(int argc, char** argv) {
     else
       std::printf("none fits\n");
   }
-  return 0;
+  return EXIT_DONE;
 }

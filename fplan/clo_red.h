@@ -62,7 +62,7 @@ class Clo_Red_Graph : public FloorPlan {
   /// Builds the initial placement: all modules in one row, in file order.
   void init();
   /// Width, Height and Area from the longest paths of the reductions, and
-  /// every modules_info rectangle; ends the process on a zero extent.
+  /// every modules_info rectangle; throws Engine_Error on a zero extent.
   void packing() override;
   /// Makes exactly one random move that succeeds.
   void permutate();
@@ -72,8 +72,8 @@ class Clo_Red_Graph : public FloorPlan {
   std::int64_t get_cost() const { return Area; }
   void get_solution(Solution& sol) const;
   void recover(const Solution& sol);
-  /// Checks every edge's length and matrix type; on a violation reports and
-  /// ends the process.
+  /// Checks every edge's length and matrix type; on a violation throws
+  /// Engine_Error with the full report.
   void Test();
   /// The full report: four graph dumps, the matrix and the best area.
   void list_information(std::ostream& os) const;
@@ -125,8 +125,9 @@ class Clo_Red_Graph : public FloorPlan {
   /// it. Returns the moves kept.
   int slide_for_wire();
   /// Perturbations made so far (rotations, interchanges, edge moves,
-  /// reversals, sequence swaps and edge rebuilds; take-backs not counted),
-  /// for measuring search speed.
+  /// reversals, sequence swaps, insertions, reshapes of soft modules, edge
+  /// rebuilds and mirrors; take-backs not counted), for measuring search
+  /// speed.
   std::int64_t perturbations() const { return perturbations_; }
   // Read access for reports, checkers and the plot tool; the graphs are
   // brought up to the kept orders first.

@@ -3,8 +3,8 @@
 // The reader takes the file by position, the way YAL module descriptions
 // are laid out: a module header and outline in token mode, the IO list in
 // line mode, and for the parent module the network in token mode again.
-// Input it cannot take ends through error() with one line naming the file,
-// the line number and the problem.
+// Input it cannot take throws Read_Error naming the file, the line number
+// and the problem.
 #include "fplan/fplan.h"
 
 #include <fcntl.h>
@@ -23,6 +23,7 @@
 #include <tuple>
 #include <utility>
 
+#include "errors/errors.h"
 
 namespace {
 
@@ -133,15 +134,6 @@ void FloorPlan::reshape_module(int index, int width) {
 }
 
 
-void error(const std::string& msg, const std::string& msg2) {
-  std::string text = msg;
-  if (std::size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, msg2);
-  std::cout << text << '\n';
-  std::cout.flush();
-  std::fflush(stdout);
-  throw 1;
-}
-
 std::string& tail(std::string& str) {
   if (!str.empty()) str.pop_back();
   return str;
@@ -159,8 +151,8 @@ std::string query_map(const std::map<std::string, int>& M, int value) {
 
 class FloorPlan::Reader {
  public:
-  Reader(FloorPlan& fp, std::string text, const std::string& file)
-      : fp_(fp), text_(std::move(text)), file_(file) {}
+  Reader(FloorPlan& fp, std::string text, const std::string& file, std::ostream& warnings)
+      : fp_(fp), text_(std::move(text)), file_(file), warnings_(warnings) {}
 
   void run();
 
@@ -191,6 +183,7 @@ class FloorPlan::Reader {
   FloorPlan& fp_;
   const std::string text_;
   const std::string& file_;
+  std::ostream& warnings_;
   std::size_t pos_ = 0;
   int line_ = 1;
   int token_line_ = 1;   // line where the last token began
@@ -199,7 +192,7 @@ class FloorPlan::Reader {
 };
 
 void FloorPlan::Reader::fail(int line_no, const std::string& problem) const {
-  error("%s", file_ + ":" + std::to_string(line_no) + ": " + problem);
+  throw Read_Error(file_, line_no, problem);
 }
 
 std::string FloorPlan::Reader::module_label(std::size_t mod) const {
@@ -468,8 +461,7 @@ void FloorPlan::Reader::read_network() {
     auto found = std::find_if(fp_.modules.begin(), fp_.modules.end(),
                               [&](const Module& m) { return m.name == module_name; });
     if (found == fp_.modules.end()) {
-      error("can't find suitable module name!\n%s",
-            file_ + ":" + std::to_string(token_line_) + ": unknown module '" + module_name + "'");
+      throw Read_Error(file_, token_line_, "unknown module '" + module_name + "'", "can't find suitable module name!");
     }
     Pins& pins = found->pins;
     std::size_t n = 0;
@@ -482,15 +474,15 @@ void FloorPlan::Reader::read_network() {
       if (line_ends) break;
     }
     if (n > pins.size()) {
-      std::cerr << file_ << ':' << instance_line << ": warning: instance " << instance << " of module "
+      warnings_ << file_ << ':' << instance_line << ": warning: instance " << instance << " of module "
                 << module_name << " lists " << n << " nets for " << pins.size()
                 << (pins.size() == 1 ? " pin" : " pins") << "; the extra nets are ignored" << std::endl;
     }
   }
 }
 
-// Reads the whole file, or ends through error() with the reason.
-void FloorPlan::read(const std::string& file) {
+// Reads the whole file, or throws Read_Error with the reason.
+void FloorPlan::read(const std::string& file, std::ostream& warnings) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   int reason = fd < 0 ? errno : 0;
@@ -498,7 +490,7 @@ void FloorPlan::read(const std::string& file) {
   if (reason == 0 && S_ISDIR(st.st_mode)) reason = EISDIR;
   if (reason != 0) {
     if (fd >= 0) ::close(fd);
-    error("unable to open file: %s", file + "\n" + file + ": " + std::strerror(reason));
+    throw Read_Error(file, 0, std::strerror(reason), "unable to open file: " + file);
   }
   std::string text;
   char buf[1 << 16];
@@ -512,41 +504,41 @@ void FloorPlan::read(const std::string& file) {
     }
   }
   ::close(fd);
-  if (reason != 0) error("unable to read file: %s", file + "\n" + file + ": " + std::strerror(reason));
-  read_text(std::move(text), file);
+  if (reason != 0) throw Read_Error(file, 0, std::strerror(reason), "unable to read file: " + file);
+  read_text(std::move(text), file, warnings);
 }
 
-void FloorPlan::read(std::istream& in, const std::string& file) {
+void FloorPlan::read(std::istream& in, const std::string& file, std::ostream& warnings) {
   std::string text;
   try {
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   } catch (const std::ios_base::failure&) {
-    error("unable to read file: %s", file);
+    throw Read_Error(file, 0, "", "unable to read file: " + file);
   }
-  if (in.bad()) error("unable to read file: %s", file);
-  read_text(std::move(text), file);
+  if (in.bad()) throw Read_Error(file, 0, "", "unable to read file: " + file);
+  read_text(std::move(text), file, warnings);
 }
 
-void FloorPlan::read_text(std::string text, const std::string& file) {
+void FloorPlan::read_text(std::string text, const std::string& file, std::ostream& warnings) {
   net_table.clear();
   modules.clear();
   modules_info.clear();
   network.clear();
   soft_.clear();
   soft_labels_.clear();
-  Reader(*this, std::move(text), file).run();
+  Reader(*this, std::move(text), file, warnings).run();
 }
 
 void FloorPlan::require_placeable(const std::string& file) const {
   if (modules_N == 0) {
-    error("%s", file + ": nothing to place: the file holds only the parent module '" + modules.back().name + "'");
+    throw Read_Error(file, 0, "nothing to place: the file holds only the parent module '" + modules.back().name + "'");
   }
   const auto flat = [](const Module& m) { return m.width == 0 || m.height == 0; };
   if (!std::all_of(modules.begin(), modules.begin() + modules_N, flat)) return;
   const Module& m = modules.front();
   const std::string size = " (" + std::to_string(m.width) + " x " + std::to_string(m.height) + ")";
   if (modules_N == 1)
-    error("%s", file + ": nothing to place: module '" + m.name + "' has a zero width or height" + size);
-  error("%s", file + ": nothing to place: all " + std::to_string(modules_N) +
-                  " modules have a zero width or height, the first '" + m.name + "'" + size);
+    throw Read_Error(file, 0, "nothing to place: module '" + m.name + "' has a zero width or height" + size);
+  throw Read_Error(file, 0, "nothing to place: all " + std::to_string(modules_N) +
+                                " modules have a zero width or height, the first '" + m.name + "'" + size);
 }

@@ -3,11 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "errors/errors.h"
 #include "errors/exit_status.h"
 #include "shapes/soft_shape.h"
 
@@ -26,7 +27,7 @@ struct Pin {
 };
 using Pins = std::vector<Pin>;
 
-enum Module_Type { MT_Hard = 0, MT_Soft = 1, MT_Reclinear = 2, MT_Buffer = 3 };
+enum Module_Type { MT_Hard = 0, MT_Soft = 1 };
 
 struct Module {
   std::string name;  // at most 19 characters
@@ -78,11 +79,13 @@ class FloorPlan {
   FloorPlan(FloorPlan&&) = default;
   FloorPlan& operator=(FloorPlan&&) = default;
 
-  /// Reads the module file `file`; throws (through error) on a fatal error.
-  void read(const std::string& file);
+  /// Reads the module file `file`; throws Read_Error on input it cannot
+  /// take. Warnings about input it takes (extra nets on an instance line)
+  /// go to `warnings`, a line each.
+  void read(const std::string& file, std::ostream& warnings = std::cerr);
   /// Reads a module file from `in`; `file` names it in messages.
-  void read(std::istream& in, const std::string& file);
-  /// Ends through error() when a read design leaves nothing to place: no
+  void read(std::istream& in, const std::string& file, std::ostream& warnings = std::cerr);
+  /// Throws Read_Error when a read design leaves nothing to place: no
   /// module but the parent, or every module with a zero width or height
   /// (such a chip can pack to a zero extent). `file` names it.
   void require_placeable(const std::string& file) const;
@@ -109,7 +112,6 @@ class FloorPlan {
   std::int64_t getArea() const { return Area; }
   int getWidth() const { return Width; }
   int getHeight() const { return Height; }
-  std::int64_t getDeadSpace() const { return DeadSpace; }
   std::int64_t getWire() const { return Wire; }
 
   const Modules& get_modules() const { return modules; }
@@ -131,28 +133,23 @@ class FloorPlan {
   int Width = 0;
   int Height = 0;
   std::int64_t TotalArea = 0;
-  std::int64_t DeadSpace = 0;
   int modules_N = 0;
 
-  // Figures of the area-and-wire search.
   // By position in `modules`; empty when no module is soft.
   std::vector<Soft_Shape> soft_;
   std::vector<int> soft_labels_;  // the soft modules' numbers (1-based), ascending
 
   Module root_module;  // copy of the parent record
   Nets network;        // network[id - 1]: the pins of net id
+  // Figures of the area-and-wire search.
   std::int64_t Wire = 0;
   double Cost = 0;
-  double Ratio = 0;
 
  private:
   class Reader;
-  void read_text(std::string text, const std::string& file);
+  void read_text(std::string text, const std::string& file, std::ostream& warnings);
 };
 
-/// Writes `msg` with its first "%s" replaced by `msg2`, a line end, flushes
-/// standard output, and throws the int 1.
-[[noreturn]] void error(const std::string& msg, const std::string& msg2 = "");
 
 /// Removes the last character of a non-empty string and returns it.
 std::string& tail(std::string& str);

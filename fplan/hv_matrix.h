@@ -64,6 +64,5 @@ class Hv_Matrix {
 /// te was their last out- or in-edge.
 void change_graph_as_del_edge(const edge& te, Graph& G);
 
-/// Writes m and a line end to standard output and ends the process with the
-/// engine-failure status.
+/// Throws Engine_Error with the message m (engine_error).
 [[noreturn]] void error_message(const char* m);

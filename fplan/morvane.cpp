@@ -208,20 +208,15 @@ int morvane_run(int argc, char** argv) {
   }
   Morvane_Options opt;
   if (!parse_morvane_args(argc, argv, opt)) return EXIT_INPUT;
-  try {
-    Clo_Red_Graph fp;
-    fp.read(opt.filename);
-    fp.require_placeable(opt.filename);
-    fp.show_modules();
-    fp.init();
-    std::cout << "after initialization" << '\n';
-    fp.Test();
-    SA_Floorplanning(fp, opt.init_temp, opt.temp_scale, opt.term_temp, opt.cvg_r, opt.times);
-    fp.list_information();
-  } catch (int) {
-    std::cout.flush();
-    return EXIT_INPUT;
-  }
+  Clo_Red_Graph fp;
+  fp.read(opt.filename, std::cerr);
+  fp.require_placeable(opt.filename);
+  fp.show_modules();
+  fp.init();
+  std::cout << "after initialization" << '\n';
+  fp.Test();
+  SA_Floorplanning(fp, opt.init_temp, opt.temp_scale, opt.term_temp, opt.cvg_r, opt.times);
+  fp.list_information();
   std::cout.flush();
   return EXIT_COMPLETED;
 }
@@ -230,7 +225,15 @@ int morvane_run(int argc, char** argv) {
 
 int morvane_main(int argc, char** argv) {
   Standard_Output out;
-  const int status = morvane_run(argc, argv);
+  int status = EXIT_COMPLETED;
+  try {
+    status = morvane_run(argc, argv);
+  } catch (const Fplan_Error& e) {
+    // After everything the run printed: the reader's or the engine's text.
+    std::cout << e.printed();
+    std::cout.flush();
+    status = exit_status(e);
+  }
   // Standard output is the run's only result.
   if (!out.finish("morvane") && status == EXIT_COMPLETED) return EXIT_OUTPUT;
   return status;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iostream>
+#include <ostream>
 #include <limits>
 #include <sstream>
 #include <streambuf>
@@ -17,25 +17,9 @@
 namespace fplan_fuzz {
 namespace {
 
-// The reader reports rejected input on standard output and warns on
-// standard error; under fuzzing that is noise, engine failures are not.
-class Quiet_Streams {
- public:
-  Quiet_Streams() : out_(std::cout.rdbuf(&null_)), err_(std::cerr.rdbuf(&null_)) {}
-  ~Quiet_Streams() {
-    std::cout.rdbuf(out_);
-    std::cerr.rdbuf(err_);
-  }
-  Quiet_Streams(const Quiet_Streams&) = delete;
-  Quiet_Streams& operator=(const Quiet_Streams&) = delete;
-
- private:
-  struct Null_Buf : std::streambuf {
-    int overflow(int c) override { return traits_type::not_eof(c); }
-  };
-  Null_Buf null_;
-  std::streambuf* out_;
-  std::streambuf* err_;
+// The reader's warnings are noise under fuzzing.
+struct Null_Buf : std::streambuf {
+  int overflow(int c) override { return traits_type::not_eof(c); }
 };
 
 // FNV-1a: a stable seed from the input bytes.
@@ -48,10 +32,11 @@ std::uint64_t seed_of(const std::uint8_t* data, std::size_t size) {
 // True when the reader took the bytes; `fp` then holds the design.
 bool read_quietly(FloorPlan& fp, const std::uint8_t* data, std::size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  Quiet_Streams quiet;
+  Null_Buf null;
+  std::ostream warnings(&null);
   try {
-    fp.read(in, "fuzz.yal");
-  } catch (int) {
+    fp.read(in, "fuzz.yal", warnings);
+  } catch (const Read_Error&) {
     return false;
   }
   return true;
@@ -151,7 +136,9 @@ std::string read_module_file(const std::uint8_t* data, std::size_t size) {
   return check_design(fp);
 }
 
-std::string run_engine(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+std::string run_engine_moves(const std::uint8_t* data, std::size_t size) {
   Clo_Red_Graph fp;
   if (!read_quietly(fp, data, size)) return "";
   if (std::string problem = check_design(fp); !problem.empty()) return problem;
@@ -161,7 +148,7 @@ std::string run_engine(const std::uint8_t* data, std::size_t size) {
   std::size_t pins = 0;
   for (const Module& m : as_read) pins += m.pins.size();
   // A design whose every module can turn to zero width packs to a zero
-  // extent, which the engine reports by ending the process.
+  // extent, which the engine reports as its failure.
   const bool has_area = std::any_of(as_read.begin(), as_read.end() - 1,
                                     [](const Module& m) { return m.width > 0 && m.height > 0; });
   if (N < 1 || N > kMaxEngineModules || pins > static_cast<std::size_t>(kMaxEnginePins) || !has_area) return "";
@@ -216,6 +203,18 @@ std::string run_engine(const std::uint8_t* data, std::size_t size) {
     }
   }
   return "";
+}
+
+}  // namespace
+
+std::string run_engine(const std::uint8_t* data, std::size_t size) {
+  try {
+    return run_engine_moves(data, size);
+  } catch (const Engine_Error& e) {
+    std::string message = e.what();
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    return "the engine found its state inconsistent: " + message;
+  }
 }
 
 }  // namespace fplan_fuzz

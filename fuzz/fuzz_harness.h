@@ -14,7 +14,7 @@ constexpr int kMaxEngineModules = 40;
 constexpr int kMaxEnginePins = 2000;
 constexpr int kEngineMoves = 300;
 
-/// Reads the bytes as a module file. A reader error (the thrown int) is an
+/// Reads the bytes as a module file. A reader error (Read_Error) is an
 /// accepted outcome; an accepted file must satisfy the invariants the
 /// engine relies on.
 std::string read_module_file(const std::uint8_t* data, std::size_t size);
@@ -23,7 +23,8 @@ std::string read_module_file(const std::uint8_t* data, std::size_t size);
 /// design is within the limits above and cannot pack to a zero extent,
 /// builds a first placement and makes kEngineMoves random moves (of both
 /// searches), checking
-/// the engine and an independent non-overlap check after each. Random
+/// the engine and an independent non-overlap check after each; an engine
+/// failure (Engine_Error) is reported like a failed check. Random
 /// generators are seeded from the bytes, so one input is one run.
 std::string run_engine(const std::uint8_t* data, std::size_t size);
 

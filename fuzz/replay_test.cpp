@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,13 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The engine ends the process on an inconsistency; say which input did it.
-std::string current_input;
-
-void name_input_at_exit() {
-  if (!current_input.empty()) std::fprintf(stderr, "process ended while replaying %s\n", current_input.c_str());
-}
 
 std::vector<fs::path> saved_inputs() {
   std::vector<fs::path> files;
@@ -40,16 +31,13 @@ std::vector<fs::path> saved_inputs() {
 }  // namespace
 
 TEST(FuzzReplay, SavedInputsPassBothHarnesses) {
-  std::atexit(name_input_at_exit);
   const std::vector<fs::path> files = saved_inputs();
   ASSERT_FALSE(files.empty()) << "no saved fuzz inputs under " << test_files::source_dir() << "/fuzz";
   for (const fs::path& file : files) {
     std::ifstream in(file, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    current_input = file.string();
     EXPECT_EQ(fplan_fuzz::read_module_file(data, bytes.size()), "") << file;
     EXPECT_EQ(fplan_fuzz::run_engine(data, bytes.size()), "") << file;
   }
-  current_input.clear();
 }

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 
 #include "bookshelf/bookshelf.h"
@@ -16,27 +15,12 @@ bool is_file(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The module reader reports on standard output and throws; its message
-// becomes one line.
+// The reader's warnings become notes.
 void read_module_text(Clo_Red_Graph& fp, std::istream& in, const std::string& name,
                       std::vector<std::string>& notes) {
-  std::ostringstream said;
-  std::streambuf* old = std::cout.rdbuf(said.rdbuf());
-  bool failed = false;
-  try {
-    fp.read(in, name);
-  } catch (int) {
-    failed = true;
-  }
-  std::cout.rdbuf(old);
-  std::string text = said.str();
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  if (failed) {
-    for (char& c : text)
-      if (c == '\n') c = ' ';
-    throw Input_Error(text.empty() ? name + ": cannot be read" : text);
-  }
-  std::istringstream lines(text);
+  std::ostringstream warnings;
+  fp.read(in, name, warnings);
+  std::istringstream lines(warnings.str());
   for (std::string line; std::getline(lines, line);)
     if (!line.empty()) notes.push_back(line);
 }
@@ -56,50 +40,31 @@ std::string bookshelf_base(const std::string& input) {
 
 }  // namespace
 
-void load_design(const std::string& input, Clo_Red_Graph& fp, std::vector<std::string>& notes) {
+Loaded_Design load_design(const std::string& input, Clo_Red_Graph& fp) {
+  Loaded_Design loaded;
   const std::string base = bookshelf_base(input);
   if (base.empty()) {
-    if (!is_file(input)) throw Input_Error(input + ": no such module file, nor a Bookshelf design " + input + ".blocks");
+    if (!is_file(input)) throw Read_Error(input, 0, "no such module file, nor a Bookshelf design " + input + ".blocks");
     std::ifstream in(input, std::ios::binary);
-    if (!in) throw Input_Error(input + ": cannot be opened");
-    read_module_text(fp, in, input, notes);
+    if (!in) throw Read_Error(input, 0, "cannot be opened");
+    read_module_text(fp, in, input, loaded.notes);
   } else {
     const std::string blocks = base + ".blocks", nets = base + ".nets", pl = base + ".pl";
-    std::string text;
-    Bookshelf design;
-    try {
-      design = read_bookshelf(blocks, nets, pl, true);
-      text = to_module_file(design, design_name(blocks), "From " + blocks + ", " + nets + ", " + pl + ";", notes);
-    } catch (const Convert_Error& e) {
-      throw Input_Error(e.what());
-    }
+    const Bookshelf design = read_bookshelf(blocks, nets, pl, true);
+    const std::string text =
+        to_module_file(design, design_name(blocks), "From " + blocks + ", " + nets + ", " + pl + ";", loaded.notes);
     std::istringstream in(text);
-    read_module_text(fp, in, blocks, notes);
+    read_module_text(fp, in, blocks, loaded.notes);
     // Modules follow the blocks in order.
     for (std::size_t i = 0; i < design.blocks.size(); ++i) {
       const Bookshelf_Block& b = design.blocks[i];
       std::string why;
       if (b.soft && !fp.make_soft(static_cast<int>(i) + 1, static_cast<std::int64_t>(std::ceil(b.area)), b.min_aspect,
-                                  b.max_aspect, why)) {
-        std::string message = blocks;
-        message += ": soft block '" + b.name + "': ";
-        message += why;
-        throw Input_Error(message);
-      }
+                                  b.max_aspect, why))
+        throw Read_Error(blocks, 0, "soft block '" + b.name + "': " + why);
     }
+    for (const Bookshelf_Terminal& t : design.terminals) loaded.pads.insert(t.name);
   }
-  if (fp.size() < 1) throw Input_Error(input + ": the design has no module to place");
-}
-
-std::set<std::string> design_pads(const std::string& input) {
-  std::set<std::string> pads;
-  const std::string base = bookshelf_base(input);
-  if (base.empty()) return pads;
-  try {
-    for (const Bookshelf_Terminal& t : read_bookshelf(base + ".blocks", base + ".nets", base + ".pl", true).terminals)
-      pads.insert(t.name);
-  } catch (const Convert_Error& e) {
-    throw Input_Error(e.what());
-  }
-  return pads;
+  if (fp.size() < 1) throw Read_Error(input, 0, "the design has no module to place");
+  return loaded;
 }

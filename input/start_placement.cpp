@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "input/input.h"
+#include "errors/errors.h"
 #include "input/orientation.h"
 #include "orders/placement_orders.h"
 
@@ -42,7 +42,7 @@ Start_Placement read_start(std::istream& in, const std::string& file, const Floo
   std::string line;
   int line_no = 0;
   bool banner_possible = true;
-  const auto fail = [&](const std::string& problem) { throw Input_Error(file + ":" + std::to_string(line_no) + ": " + problem); };
+  const auto fail = [&](const std::string& problem) { throw Read_Error(file, line_no, problem); };
   while (std::getline(in, line)) {
     ++line_no;
     std::string comment;
@@ -94,16 +94,16 @@ Start_Placement read_start(std::istream& in, const std::string& file, const Floo
       s.turned[k] = turned ? 1 : 0;
     }
   }
-  if (in.bad()) throw Input_Error(file + ": read error");
+  if (in.bad()) throw Read_Error(file, 0, "read error");
   for (int k = 0; k < N; ++k)
     if (line_of[static_cast<std::size_t>(k)] == 0)
-      throw Input_Error(file + ": block '" + fp.get_modules()[static_cast<std::size_t>(k)].name + "' is not placed");
+      throw Read_Error(file, 0, "block '" + fp.get_modules()[static_cast<std::size_t>(k)].name + "' is not placed");
   return s;
 }
 
 Start_Placement read_start_file(const std::string& path, const FloorPlan& fp, const std::set<std::string>& pads) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Input_Error(path + ": cannot be opened");
+  if (!in) throw Read_Error(path, 0, "cannot be opened");
   return read_start(in, path, fp, pads);
 }
 

@@ -24,7 +24,7 @@ struct Start_Placement {
 /// first, "#" starts a comment) naming each module of fp once; a soft
 /// module's line may end in the comment "# W x H" fplan writes, its shape
 /// (an orientation of a soft module is passed over: its shape says it); names in
-/// `pads` (the design's terminals) are passed over. Throws Input_Error,
+/// `pads` (the design's terminals) are passed over. Throws Read_Error,
 /// "FILE:LINE: problem" or "FILE: problem", on a malformed line, a name that
 /// is neither, a module named twice or one not named.
 Start_Placement read_start(std::istream& in, const std::string& file, const FloorPlan& fp,

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <string_view>
 
 /// Writes size bytes from p to fd; returns 0, or the errno of the failed
 /// write (EIO when a write took nothing). `written` tells how much landed.
@@ -18,4 +19,10 @@ inline int write_all(int fd, const char* p, std::size_t size, std::size_t& writt
     written += static_cast<std::size_t>(n);
   }
   return 0;
+}
+
+/// Writes all of text to fd; returns 0 or the errno of the failed write.
+inline int write_all(int fd, std::string_view text) {
+  std::size_t written = 0;
+  return write_all(fd, text.data(), text.size(), written);
 }

@@ -1,6 +1,5 @@
 #include "mixed/quenlix.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include <sstream>
 
 #include "io/cli_number.h"
+#include "io/cpu_clock.h"
 #include "io/std_output.h"
 #include "mixed/save_out.h"
 
@@ -30,21 +30,8 @@ constexpr float kMaxAvgRatio = 1e9f;
 
 }  // namespace
 
-double mean(const std::vector<double>& chain) {
-  double sum = 0;
-  for (double c : chain) sum += c;
-  return sum / static_cast<double>(chain.size());
-}
-
-double std_var(const std::vector<double>& chain) {
-  const double m = mean(chain);
-  double sum = 0;
-  for (double c : chain) sum += (c - m) * (c - m);
-  return std::sqrt(sum / static_cast<double>(chain.size() - 1));
-}
-
-void SA_Floorplanning(Clo_Red_Graph& fp, Quenlix_Tuning& tuning, float P, float /*r: not used by this schedule*/,
-                      float Term_T, float conv_rate, int k, char mode) {
+void SA_Floorplanning(Clo_Red_Graph& fp, Quenlix_Tuning& tuning, float P, float Term_T, float conv_rate, int k,
+                      char mode) {
   Search_Options o;
   o.mode = mode;
   o.sample_alpha = tuning.alpha;
@@ -60,12 +47,6 @@ void SA_Floorplanning(Clo_Red_Graph& fp, Quenlix_Tuning& tuning, float P, float 
   // The weights end at those of the temperature steps.
   tuning.alpha = o.alpha;
   tuning.beta = o.beta;
-}
-
-double seconds() {
-  struct rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) * 0.000001;
 }
 
 namespace {
@@ -182,15 +163,10 @@ int quenlix_run(int argc, char** argv) {
   tuning.hill_climb_stage = o.hill_climb_stage;
   tuning.avg_ratio = o.avg_ratio;
 
-  double time_s = seconds();
+  double time_s = user_cpu_seconds();
   Clo_Red_Graph fp;
-  try {
-    fp.read(o.filename);
-    fp.require_placeable(o.filename);
-  } catch (int) {
-    std::cout.flush();
-    return EXIT_INPUT;
-  }
+  fp.read(o.filename, std::cerr);
+  fp.require_placeable(o.filename);
   if (static_cast<long long>(o.times) * fp.size() * 2 > INT32_MAX) {
     std::cout << "times " << o.times << " is too large for " << fp.size() << " modules" << std::endl;
     return EXIT_INPUT;
@@ -199,11 +175,11 @@ int quenlix_run(int argc, char** argv) {
   const std::uint64_t seed = run_seed();
   fp.random().seed(seed);
   fp.init_square();
-  SA_Floorplanning(fp, tuning, o.init_temp, o.temp_scale, o.term_temp, o.cvg_r, o.times, o.mode);
+  SA_Floorplanning(fp, tuning, o.init_temp, o.term_temp, o.cvg_r, o.times, o.mode);
   const std::int64_t area = fp.getArea();
   const std::int64_t wire = fp.getWire();
   std::cout << "Area=" << area << '\n' << "Wire=" << wire << '\n' << std::flush;
-  time_s = seconds() - time_s;
+  time_s = user_cpu_seconds() - time_s;
 
   int status = EXIT_COMPLETED;
   std::string filename = o.filename + "_final";
@@ -226,7 +202,15 @@ int quenlix_run(int argc, char** argv) {
 
 int quenlix_main(int argc, char** argv) {
   Standard_Output out;
-  const int status = quenlix_run(argc, argv);
+  int status = EXIT_COMPLETED;
+  try {
+    status = quenlix_run(argc, argv);
+  } catch (const Fplan_Error& e) {
+    // After everything the run printed: the reader's or the engine's text.
+    std::cout << e.printed();
+    std::cout.flush();
+    status = exit_status(e);
+  }
   if (!out.finish("quenlix") && status == EXIT_COMPLETED) return EXIT_OUTPUT;
   return status;
 }

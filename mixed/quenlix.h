@@ -32,16 +32,11 @@ struct Quenlix_Options {
   float cvg_r = 0.98f;
 };
 
-double mean(const std::vector<double>& chain);
-/// Sample standard deviation (n - 1 in the divisor).
-double std_var(const std::vector<double>& chain);
 /// The search with the tuning values `tuning`; ends with its alpha and beta
-/// at the weights of the temperature steps.
-void SA_Floorplanning(Clo_Red_Graph& fp, Quenlix_Tuning& tuning, float P, float r, float Term_T, float conv_rate,
-                      int k, char mode);
-
-/// User processor time of the process so far, in seconds.
-double seconds();
+/// at the weights of the temperature steps. Its cooling adapts to the
+/// costs it meets: it takes no fixed temperature scale.
+void SA_Floorplanning(Clo_Red_Graph& fp, Quenlix_Tuning& tuning, float P, float Term_T, float conv_rate, int k,
+                      char mode);
 
 /// The whole program; returns the exit status.
 int quenlix_main(int argc, char** argv);

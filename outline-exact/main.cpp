@@ -1,6 +1,7 @@
 // outline-exact: settles whether a small design fits a fixed outline at
-// all, by exhaustive search. Statuses: 0 a placement fits (printed),
-// 1 none fits, 2 bad input or option, 3 undecided within --max-nodes.
+// all, by exhaustive search. Statuses (Exact_Status): 0 a placement fits
+// (printed), 1 none fits, 3 undecided within --max-nodes; 2 bad input or
+// option.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "errors/exit_status.h"
 #include "input/input.h"
 #include "fplan-cli/options.h"
 #include "exact/exact_outline.h"
@@ -30,7 +32,7 @@ int main(int argc, char** argv) try {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : 2;
+    return app.exit(e) == 0 ? EXIT_DONE : EXIT_INPUT;
   }
   if (given->count() > 0) {
     o.outline_width = outline[0];
@@ -40,22 +42,21 @@ int main(int argc, char** argv) try {
   o.whitespace = whitespace;
 
   Clo_Red_Graph fp;
-  std::vector<std::string> notes;
   try {
-    load_design(o.input, fp, notes);
-  } catch (const Input_Error& e) {
+    load_design(o.input, fp);
+  } catch (const Read_Error& e) {
     std::cerr << "outline-exact: " << e.what() << '\n';
-    return 2;
+    return EXIT_INPUT;
   }
   if (fp.has_soft()) {
     std::cerr << "outline-exact: " << o.input << ": soft blocks are not handled\n";
-    return 2;
+    return EXIT_INPUT;
   }
   double width = 0, height = 0;
   outline_size(o, fp.getTotalArea(), width, height);
   if (!(width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height))) {
     std::cerr << "outline-exact: the outline must have a positive, finite width and height\n";
-    return 2;
+    return EXIT_INPUT;
   }
   // Beyond any sum of block sizes, a larger outline decides nothing more.
   const double most = static_cast<double>(std::int64_t{1} << 52);
@@ -76,16 +77,16 @@ int main(int argc, char** argv) try {
       for (std::size_t k = 0; k < blocks.size(); ++k)
         std::printf("%s %lld %lld : %s\n", fp.get_modules()[k].name.c_str(), static_cast<long long>(r.places[k].x),
                     static_cast<long long>(r.places[k].y), r.places[k].turned ? "W" : "N");
-      return 0;
+      return EXACT_FITS;
     case Exact_Verdict::no_fit:
       std::printf("no placement fits (all %lld tries)\n", static_cast<long long>(r.nodes));
-      return 1;
+      return EXACT_NONE_FITS;
     case Exact_Verdict::undecided:
       break;
   }
   std::printf("undecided after %lld tries\n", static_cast<long long>(r.nodes));
-  return 3;
+  return EXACT_UNDECIDED;
 } catch (const std::exception& e) {
   std::cerr << "outline-exact: " << e.what() << '\n';
-  return 2;
+  return EXIT_INPUT;
 }

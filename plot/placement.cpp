@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <iostream>
+#include <istream>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -23,10 +23,8 @@ class Lines {
     }
     return false;
   }
-  [[noreturn]] void fail(const std::string& problem) const {
-    throw Plot_Error(file_ + ":" + std::to_string(no_) + ": " + problem);
-  }
-  [[noreturn]] void fail_at_end(const std::string& problem) const { throw Plot_Error(file_ + ": " + problem); }
+  [[noreturn]] void fail(const std::string& problem) const { throw Plot_Error(file_, no_, problem); }
+  [[noreturn]] void fail_at_end(const std::string& problem) const { throw Plot_Error(file_, 0, problem); }
 
  private:
   std::istream& in_;
@@ -105,7 +103,7 @@ class Report_Lines {
       : lines_(std::move(lines)), first_no_(first_no), file_(file) {}
 
   const std::string& next() {
-    if (at_ >= lines_.size()) throw Plot_Error(file_ + ": the final report is cut off");
+    if (at_ >= lines_.size()) throw Plot_Error(file_, 0, "the final report is cut off");
     return lines_[at_++];
   }
   bool done() const { return at_ >= lines_.size(); }
@@ -113,7 +111,7 @@ class Report_Lines {
     if (next() != text) fail("expected " + quoted(text) + ", found " + quoted(lines_[at_ - 1]));
   }
   [[noreturn]] void fail(const std::string& problem) const {
-    throw Plot_Error(file_ + ":" + std::to_string(first_no_ + static_cast<int>(at_) - 1) + ": " + problem);
+    throw Plot_Error(file_, first_no_ + static_cast<int>(at_) - 1, problem);
   }
 
  private:
@@ -338,7 +336,7 @@ Final_Report read_final_report(std::istream& in, const std::string& file) {
     }
     prev = std::move(s);
   }
-  if (!found) throw Plot_Error(file + ": no final report (no line 'transitive closure horizontal graph')");
+  if (!found) throw Plot_Error(file, 0, "no final report (no line 'transitive closure horizontal graph')");
 
   Report_Lines R(std::move(lines), first_no, file);
   Final_Report rep;
@@ -355,7 +353,7 @@ Final_Report read_final_report(std::istream& in, const std::string& file) {
   R.expect(kStars);
   // The matrix listing runs up to the last asterisk line.
   for (;;) {
-    if (R.done()) throw Plot_Error(file + ": the final report ends before its 'Best Area=' line");
+    if (R.done()) throw Plot_Error(file, 0, "the final report ends before its 'Best Area=' line");
     if (R.next() != kStars || R.done()) continue;
     const std::string& last = R.next();
     if (!last.starts_with("Best Area=")) continue;
@@ -400,27 +398,4 @@ Placement placement_from_report(const FloorPlan& fp, const Final_Report& report)
     pl.nets.push_back(std::move(net));
   }
   return pl;
-}
-
-void read_design(FloorPlan& fp, const std::string& file) {
-  // The reader reports on standard output, which may carry the drawing.
-  struct Capture {
-    std::ostringstream text;
-    std::streambuf* old = std::cout.rdbuf(text.rdbuf());
-    ~Capture() { std::cout.rdbuf(old); }
-  };
-  std::string message;
-  {
-    Capture c;
-    try {
-      fp.read(file);
-      return;
-    } catch (int) {
-      message = c.text.str();
-    }
-  }
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-  for (char& ch : message)
-    if (ch == '\n') ch = ' ';
-  throw Plot_Error(message.empty() ? file + ": cannot be read" : message);
 }

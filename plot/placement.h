@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "fplan/fplan.h"
 
-/// An input problem; what() is one line.
-struct Plot_Error : std::runtime_error {
-  using std::runtime_error::runtime_error;
+/// A placement file that cannot be read, or that does not fit the design;
+/// what() is one line.
+struct Plot_Error : Read_Error {
+  using Read_Error::Read_Error;
 };
 
 struct Point {
@@ -82,6 +82,3 @@ Final_Report read_final_report(std::istream& in, const std::string& file);
 /// Positions by longest paths in the two reduction graphs, sizes from the
 /// lengths of the modules' out-edges; pins placed as the engine places them.
 Placement placement_from_report(const FloorPlan& fp, const Final_Report& report);
-
-/// Reads a module file for drawing; the reader's message becomes the error.
-void read_design(FloorPlan& fp, const std::string& file);

@@ -1,7 +1,5 @@
 #include "search/search.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -13,6 +11,7 @@
 
 #include "search/cooling.h"
 #include "search/move_policy.h"
+#include "io/cpu_clock.h"
 #include "search/placement_cost.h"
 #include "io/trace_file.h"
 #include "search/running_spread.h"
@@ -214,12 +213,6 @@ bool fit_to_design(Search_Options& o, int modules) {
   o.warm_share = 0;
   o.move_reach = std::clamp(modules / kReachDivisor, kLeastReach, kMostReach);
   return true;
-}
-
-double process_cpu_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 void Normalize(Clo_Red_Graph& fp, std::int64_t& Area, std::int64_t& Wire) {

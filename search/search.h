@@ -86,6 +86,3 @@ Search_Result run_search(Clo_Red_Graph& fp, const Search_Options& o);
 /// colder. True when they start cold; the search should then start from
 /// Clo_Red_Graph::init_rows.
 bool fit_to_design(Search_Options& o, int modules);
-
-/// Processor time (user and system) of the calling process, in seconds.
-double process_cpu_seconds();

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "checker.h"
-#include "child_process.h"
+#include "engine_failure.h"
 #include "engine_access.h"
 
 namespace {
@@ -91,9 +91,9 @@ TEST(EngineTest, SilentOnConsistentStates) {
     fp.read(examples("small.yal"));
     fp.init();
     for (int i = 0; i < moves; ++i) fp.permutate();
-    const Child_Result r = run_in_child([&] { fp.Test(); });
-    EXPECT_TRUE(r.returned) << moves;
-    EXPECT_EQ(r.out, "") << moves;
+    const Engine_Failure r = engine_failure([&] { fp.Test(); });
+    EXPECT_FALSE(r.thrown) << moves;
+    EXPECT_EQ(r.said, "") << moves;
   }
 }
 
@@ -104,8 +104,8 @@ struct Corruption {
 
 // Three modules 4x2, 5x3, 6x1 in one row; the first violation in pass order
 // (h_clo, h_red, v_clo, v_red; type before length) is reported, then the
-// whole report, and the process ends.
-TEST(EngineTest, ReportsFirstViolationAndEnds) {
+// whole report, taken before the error leaves Test.
+TEST(EngineTest, ReportsFirstViolationWithTheFullReport) {
   const Corruption cases[] = {
       {"Length Error of h_clo_G edge <2, 3>!!!\n", [](Clo_Red_Graph& fp) { A::modules(fp)[0].width = 9; }},
       {"Length Error of h_red_G edge <1, 2>!!!\n",
@@ -128,10 +128,11 @@ TEST(EngineTest, ReportsFirstViolationAndEnds) {
     c.apply(fp);
     std::ostringstream report;
     fp.list_information(report);
-    const Child_Result r = run_in_child([&] { fp.Test(); });
-    EXPECT_FALSE(r.returned);
-    EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.out, c.first_lines + report.str());
+    const Engine_Failure r = engine_failure([&] { fp.Test(); });
+    EXPECT_TRUE(r.thrown);
+    EXPECT_EQ(r.status, EXIT_ENGINE);
+    EXPECT_EQ(r.printed, c.first_lines + report.str());
+    EXPECT_EQ(r.said, "");
   }
 }
 

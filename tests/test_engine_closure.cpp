@@ -14,6 +14,7 @@
 
 #include "checker.h"
 #include "engine_access.h"
+#include "engine_failure.h"
 #include "hv_matrix/top_sort.h"
 #include "hv_matrix/trans_closure_reduction.h"
 
@@ -72,8 +73,8 @@ struct Zero_Case {
   bool horizontal;  // which extent is zero first
 };
 
-// A zero chip width or height ends the run with the message and the graph.
-TEST(EnginePacking, ZeroExtentEndsRun) {
+// A zero chip width or height is an engine error with the message and the graph.
+TEST(EnginePacking, ZeroExtentIsAnEngineError) {
   const Zero_Case cases[] = {{{}, true}, {{{0, 5}}, true}, {{{3, 0}, {4, 0}}, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sizes.size());
@@ -85,13 +86,14 @@ TEST(EnginePacking, ZeroExtentEndsRun) {
       EXPECT_EQ(edge_seq(fp.h_clo()), (Edge_Seq{{0, 1, 0}}));
       EXPECT_EQ(fp.v_red().number_of_edges() + fp.v_clo().number_of_edges(), 0);
     }
-    const Child_Result r = run_in_child([&] { fp.packing(); });
-    EXPECT_FALSE(r.returned);
-    EXPECT_EQ(r.status, 3);
+    const Engine_Failure r = engine_failure([&] { fp.packing(); });
+    EXPECT_TRUE(r.thrown);
+    EXPECT_EQ(r.status, EXIT_ENGINE);
     const std::string want = c.horizontal
                                  ? "Error in packing for horizontal graph in clo_red\n" + dump(fp.h_red()) + "\n"
                                  : "Error in packing for vertical graph in clo_red\n" + dump(fp.v_red()) + "\n";
-    EXPECT_EQ(r.out, want);
+    EXPECT_EQ(r.printed, want);
+    EXPECT_EQ(r.said, "");
   }
 }
 

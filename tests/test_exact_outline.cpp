@@ -117,8 +117,7 @@ TEST(ExactOutline, Hp) {
   const std::string hp_file = test_files::benchmark("mcnc/hp.yal");
   if (!std::filesystem::exists(hp_file)) GTEST_SKIP() << hp_file << " is absent";
   Clo_Red_Graph fp;
-  std::vector<std::string> notes;
-  load_design(hp_file, fp, notes);
+  load_design(hp_file, fp);
   std::vector<Exact_Block> hp;
   for (int k = 0; k < fp.size(); ++k)
     hp.push_back({fp.get_modules()[static_cast<std::size_t>(k)].width, fp.get_modules()[static_cast<std::size_t>(k)].height});

@@ -29,8 +29,11 @@ struct Probe : FloorPlan {
 
 struct Outcome {
   bool threw = false;
-  int value = 0;
-  std::string out;  // standard output during the read
+  int status = 0;     // the exit status the error maps to
+  std::string out;    // the error's text as morvane and quenlix print it
+  std::string file;   // the file and line the error names
+  int line = 0;
+  std::string said;   // standard output during the read: nothing
 };
 
 Outcome try_read(FloorPlan& fp, const std::string& text, const std::string& name = "t.yal") {
@@ -39,11 +42,14 @@ Outcome try_read(FloorPlan& fp, const std::string& text, const std::string& name
   testing::internal::CaptureStdout();
   try {
     fp.read(in, name);
-  } catch (int v) {
+  } catch (const Read_Error& e) {
     o.threw = true;
-    o.value = v;
+    o.status = exit_status(e);
+    o.out = e.printed();
+    o.file = e.file();
+    o.line = e.line();
   }
-  o.out = testing::internal::GetCapturedStdout();
+  o.said = testing::internal::GetCapturedStdout();
   return o;
 }
 
@@ -269,10 +275,16 @@ TEST(Reader, LoneSemicolonIsTheEmptyNetName) {
 
 TEST(Reader, ExtraNetsAreIgnoredWithOneWarning) {
   Probe fp;
+  std::istringstream in(pins_block("a", 2) + parent("", "  C_7 a n1 n2 n3 n4;\n  C_8 a n5 ;\n"));
+  std::ostringstream warnings;
   testing::internal::CaptureStderr();
-  read_ok(fp, pins_block("a", 2) + parent("", "  C_7 a n1 n2 n3 n4;\n  C_8 a n5 ;\n"));
-  const std::string err = testing::internal::GetCapturedStderr();
+  testing::internal::CaptureStdout();
+  fp.read(in, "t.yal", warnings);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // only the sink given hears of it
+  const std::string err = warnings.str();
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_TRUE(err.starts_with("t.yal:15: warning: instance C_7")) << err;
   EXPECT_NE(err.find("C_7"), std::string::npos) << err;
   EXPECT_NE(err.find("module a "), std::string::npos) << err;
   EXPECT_EQ(nets_of(fp.get_modules()[0]), std::vector<int>({3, 4}));  // n5 and ""
@@ -395,9 +407,13 @@ TEST(Reader, MalformedInputStopsWithOneLineNamingFileAndLine) {
     FloorPlan fp;
     const Outcome o = try_read(fp, c.text);
     EXPECT_TRUE(o.threw);
-    EXPECT_EQ(o.value, 1);
+    EXPECT_EQ(o.status, EXIT_INPUT);
+    EXPECT_EQ(o.said, "");
     EXPECT_NE(o.out.find(c.message), std::string::npos) << o.out;
     EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 1) << o.out;
+    // The error carries the place its text names.
+    EXPECT_EQ(o.file, "t.yal");
+    EXPECT_TRUE(o.out.starts_with("t.yal:" + std::to_string(o.line) + ": ")) << o.line << ": " << o.out;
   }
 }
 
@@ -406,13 +422,22 @@ TEST(Reader, UnknownModuleAndUnopenableFileUseTheirOwnMessages) {
   const std::string text = pins_block("a", 1) + parent("", "  C_0 b n1;\n");
   Outcome o = try_read(fp, text);
   EXPECT_TRUE(o.threw);
+  EXPECT_EQ(o.said, "");
   const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(text.find("C_0 b")), '\n');
   EXPECT_EQ(o.out, "can't find suitable module name!\nt.yal:" + std::to_string(line) + ": unknown module 'b'\n");
+  EXPECT_EQ(o.line, line);
 
   testing::internal::CaptureStdout();
-  EXPECT_THROW(fp.read("/nonexistent/x%s.yal"), int);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "unable to open file: /nonexistent/x%s.yal\n/nonexistent/x%s.yal: No such file or directory\n");
+  try {
+    fp.read("/nonexistent/x%s.yal");
+    ADD_FAILURE() << "read a file that does not exist";
+  } catch (const Read_Error& e) {
+    EXPECT_EQ(e.printed(),
+              "unable to open file: /nonexistent/x%s.yal\n/nonexistent/x%s.yal: No such file or directory\n");
+    EXPECT_STREQ(e.what(), "unable to open file: /nonexistent/x%s.yal /nonexistent/x%s.yal: No such file or directory");
+    EXPECT_EQ(e.file(), "/nonexistent/x%s.yal");
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(Examples, ReadWithoutWarnings) {
@@ -455,21 +480,35 @@ TEST(Model, RotatingTwiceRestoresTheModule) {
   EXPECT_EQ(std::vector<int>({w, h, m.width, m.height}), std::vector<int>({before.width, before.height, 40, 25}));
 }
 
-TEST(Model, ErrorReplacesTheFirstTemplateFieldOnlyThenThrowsOne) {
-  const std::pair<std::string, std::string> args[] = {
-      {"unable to open file: %s", "x.yal"}, {"no field here", "dropped"}, {"%s and %s", "a"}, {"%d %s", "%s %n"}};
-  const char* want[] = {"unable to open file: x.yal\n", "no field here\n", "a and %s\n", "%d %s %n\n"};
-  for (int i = 0; i < 4; ++i) {
-    testing::internal::CaptureStdout();
-    int thrown = 0;
-    try {
-      error(args[i].first, args[i].second);
-    } catch (int v) {
-      thrown = v;
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), want[i]);
-    EXPECT_EQ(thrown, 1);
+// The programs print printed() (morvane, quenlix) or what() (fplan and the
+// tools): texts are taken as they are, whatever they hold ("%s" included).
+TEST(Errors, TextsAsTheProgramsPrintThem) {
+  struct Case {
+    Read_Error e;
+    const char* printed;
+    const char* what;
+  };
+  const Case cases[] = {
+      {Read_Error("t.yal", 3, "a problem"), "t.yal:3: a problem\n", "t.yal:3: a problem"},
+      {Read_Error("t.yal", 0, "nothing to place"), "t.yal: nothing to place\n", "t.yal: nothing to place"},
+      {Read_Error("", 2, "p"), ":2: p\n", ":2: p"},  // an empty file name is still a name
+      {Read_Error("x%s.yal", 0, "No such file", "unable to open file: x%s.yal"),
+       "unable to open file: x%s.yal\nx%s.yal: No such file\n", "unable to open file: x%s.yal x%s.yal: No such file"},
+      {Read_Error("x.yal", 0, "", "unable to read file: x.yal"), "unable to read file: x.yal\n", "unable to read file: x.yal"},
+      {Read_Error("a pin lies too far out"), "a pin lies too far out\n", "a pin lies too far out"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.e.printed(), c.printed);
+    EXPECT_STREQ(c.e.what(), c.what);
+    EXPECT_EQ(exit_status(c.e), EXIT_INPUT);
   }
+  const Engine_Error engine("type error\n<2, 3>", "report\n");
+  EXPECT_EQ(engine.printed(), "type error\n<2, 3>\nreport\n");
+  EXPECT_EQ(exit_status(engine), EXIT_ENGINE);
+  EXPECT_EQ(Engine_Error("Error!!!").printed(), "Error!!!\n");
+  const Output_Error output("out.pl", "write failed (No space left on device)");
+  EXPECT_STREQ(output.what(), "out.pl: write failed (No space left on device)");
+  EXPECT_EQ(exit_status(output), EXIT_OUTPUT);
 }
 
 TEST(Model, Rand01GivesThousandthsBelowOne) {

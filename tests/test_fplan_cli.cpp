@@ -268,6 +268,24 @@ TEST(FplanCli, QuietPrintsNothingAndJsonDashGoesToStandardOutput) {
   EXPECT_EQ(nlohmann::json::parse(json.out)["best"]["seed"], 1);
 }
 
+// The reader's warning about extra nets reaches fplan as a note: one line
+// on standard error, none with -q, and never on standard output.
+TEST(FplanCli, ReaderWarningsAreNotes) {
+  Work_Dir dir;
+  test_files::write_file(dir / "extra.yal",
+                         "MODULE a;\n TYPE GENERAL;\n DIMENSIONS 0 0 0 10 10 10 10 0;\n IOLIST;\n  P_0 B 0 0 1 M;\n"
+                         " ENDIOLIST;\nENDMODULE;\nMODULE top;\n TYPE PARENT;\n DIMENSIONS 0 0 0 50 50 50 50 0;\n"
+                         " IOLIST;\n  p PI 0 5 1 M;\n ENDIOLIST;\n NETWORK;\n  C_0 a p n2;\n ENDNETWORK;\nENDMODULE;\n");
+  const Outcome r = run_in(dir.path(), "-s 1 --effort 1 extra.yal");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "fplan: note: extra.yal:15: warning: instance C_0 of module a lists 2 nets for 1 pin; the extra "
+                   "nets are ignored\n");
+  EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;
+  const Outcome quiet = run_in(dir.path(), "-q -s 1 --effort 1 extra.yal");
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_TRUE(quiet.out.empty() && quiet.err.empty()) << quiet.out << quiet.err;
+}
+
 // The weights a run uses, as its summary records them: each mode's
 // defaults, and a given weight replacing only its own.
 TEST(FplanCli, WeightsDefaultPerModeAndGivenOnesWin) {

@@ -87,10 +87,13 @@ TEST_P(StartReaderRefuses, WithOneLineNamingFileLineAndBlock) {
   try {
     read_text(c.text, {"p1"});
     ADD_FAILURE() << "accepted";
-  } catch (const Input_Error& e) {
+  } catch (const Read_Error& e) {
     const std::string what = e.what();
     EXPECT_TRUE(what.starts_with(c.says)) << what;
     EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+    // The error carries the place its text names.
+    EXPECT_EQ(e.file(), "f.pl");
+    EXPECT_TRUE(what.starts_with(e.line() > 0 ? "f.pl:" + std::to_string(e.line()) + ": " : "f.pl: ")) << e.line();
   }
 }
 

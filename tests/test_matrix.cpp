@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "child_process.h"
+#include "engine_failure.h"
 
 namespace {
 
@@ -134,9 +134,8 @@ struct Fatal_Case {
   const char* out;
 };
 
-// Fatal errors write one line to standard output and end the process with
-// the engine-failure status.
-TEST(MatrixErrors, FatalCallsPrintAndExit) {
+// Fatal errors are engine errors of one line, the engine-failure status.
+TEST(MatrixErrors, FatalCallsAreEngineErrors) {
   const Fatal_Case cases[] = {
       {"get_edge i = j", [](Hv_Matrix& m, Graph&) { (void)m.get_edge(2, 2); }, "Error!!!get_edge in hv_matrix\n"},
       {"set_edge i = j", [](Hv_Matrix& m, Graph&) { m.set_edge(2, 2, edge()); }, "Error!!!set_edge in hv_matrix.\n"},
@@ -161,7 +160,7 @@ TEST(MatrixErrors, FatalCallsPrintAndExit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Child_Result r = run_in_child([&] {
+    const Engine_Failure r = engine_failure([&] {
       Hv_Matrix m;
       m.init(6);
       Graph G = make_graph(8, {{0, 3, 0}, {3, 5, 1}, {5, 7, 1}});
@@ -169,9 +168,10 @@ TEST(MatrixErrors, FatalCallsPrintAndExit) {
       m.set_edge_type(3, 5, 'V');
       c.call(m, G);
     });
-    EXPECT_FALSE(r.returned);
-    EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.out, c.out);
+    EXPECT_TRUE(r.thrown);
+    EXPECT_EQ(r.status, EXIT_ENGINE);
+    EXPECT_EQ(r.printed, c.out);
+    EXPECT_EQ(r.said, "");
   }
 }
 

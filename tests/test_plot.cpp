@@ -74,7 +74,7 @@ class Plot : public ::testing::Test {
 
 FloorPlan design(const fs::path& file) {
   FloorPlan fp;
-  read_design(fp, file.string());
+  fp.read(file.string());
   return fp;
 }
 

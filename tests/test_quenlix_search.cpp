@@ -1,5 +1,6 @@
-// The search's schedule as quenlix prints it: step temperatures, the
-// bound on cooling, and the statistics the adaptive cooling uses.
+// The search's schedule as quenlix prints it: step temperatures and the
+// bound on cooling (the statistics the adaptive cooling uses are tested in
+// test_running_spread.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,14 +19,6 @@
 using namespace quenlix_test;
 
 namespace {
-
-TEST(QuenlixSearch, MeanAndSampleStandardDeviation) {
-  EXPECT_DOUBLE_EQ(mean({2, 4, 4, 4, 5, 5, 7, 9}), 5);
-  EXPECT_DOUBLE_EQ(std_var({2, 4, 4, 4, 5, 5, 7, 9}), std::sqrt(32.0 / 7));
-  EXPECT_DOUBLE_EQ(mean({-1.5}), -1.5);
-  EXPECT_DOUBLE_EQ(std_var({1, 3}), std::sqrt(2.0));
-  EXPECT_DOUBLE_EQ(std_var({7, 7, 7}), 0);
-}
 
 TEST(QuenlixSearch, StepTemperaturesAsPrinted) {
   struct Case {

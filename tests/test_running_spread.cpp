@@ -6,14 +6,40 @@
 #include <random>
 #include <vector>
 
-#include "mixed/quenlix.h"
 #include "search/running_spread.h"
 
 namespace {
 
-::testing::AssertionResult agrees(const std::vector<double>& xs) {
+// The two-pass formulas over the stored list.
+double mean(const std::vector<double>& xs) {
+  double sum = 0;
+  for (double x : xs) sum += x;
+  return sum / static_cast<double>(xs.size());
+}
+
+double std_var(const std::vector<double>& xs) {
+  const double m = mean(xs);
+  double sum = 0;
+  for (double x : xs) sum += (x - m) * (x - m);
+  return std::sqrt(sum / static_cast<double>(xs.size() - 1));
+}
+
+Running_Spread spread_of(const std::vector<double>& xs) {
   Running_Spread s;
   for (double x : xs) s.add(x);
+  return s;
+}
+
+TEST(RunningSpread, MeanAndSampleStandardDeviation) {
+  EXPECT_DOUBLE_EQ(spread_of({2, 4, 4, 4, 5, 5, 7, 9}).mean(), 5);
+  EXPECT_DOUBLE_EQ(spread_of({2, 4, 4, 4, 5, 5, 7, 9}).std_var(), std::sqrt(32.0 / 7));
+  EXPECT_DOUBLE_EQ(spread_of({-1.5}).mean(), -1.5);
+  EXPECT_DOUBLE_EQ(spread_of({1, 3}).std_var(), std::sqrt(2.0));
+  EXPECT_DOUBLE_EQ(spread_of({7, 7, 7}).std_var(), 0);
+}
+
+::testing::AssertionResult agrees(const std::vector<double>& xs) {
+  const Running_Spread s = spread_of(xs);
   if (s.count() != xs.size()) return ::testing::AssertionFailure() << "count " << s.count() << " of " << xs.size();
   const double m = mean(xs);
   const double sd = xs.size() < 2 ? 0.0 : std_var(xs);
