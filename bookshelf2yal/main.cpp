@@ -4,13 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "bookshelf/bookshelf.h"
+#include "errors/exit_status.h"
 
 namespace {
-
-constexpr int kUsage = 0;
-constexpr int kDone = 0;
-constexpr int kInputError = 2;
 
 void usage(std::ostream& os) {
   os << "Usage: bookshelf2yal [-o FILE] BASE\n"
@@ -19,9 +18,10 @@ void usage(std::ostream& os) {
         "to standard output or to FILE.\n";
 }
 
+// Every failure, an output file's too, ends with the input-error status.
 int fail(const std::string& message) {
   std::cerr << "bookshelf2yal: " << message << std::endl;
-  return kInputError;
+  return EXIT_INPUT;
 }
 
 // The file name without folders and without its last suffix.
@@ -36,26 +36,17 @@ std::string design_name(const std::string& path) {
 int main(int argc, char** argv) {
   std::vector<std::string> files;
   std::string out_path;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "-h" || a == "--help") {
-      usage(std::cout);
-      return kUsage;
-    }
-    if (a == "-o") {
-      if (i + 1 >= argc) return fail("-o needs a file name");
-      out_path = argv[++i];
-    } else if (a.starts_with("-o") && a.size() > 2) {
-      out_path = a.substr(2);
-    } else if (a.size() > 1 && a[0] == '-') {
-      return fail("unknown option '" + a + "' (try --help)");
-    } else {
-      files.push_back(a);
-    }
-  }
-  if (argc == 1) {
+  try {
+    if (argc == 1) throw CLI::CallForHelp();
+    CLI::App app{"Writes a GSRC Bookshelf design as a module file.", "bookshelf2yal"};
+    app.add_option("FILES", files);
+    app.add_option("-o", out_path)->take_last();
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
     usage(std::cout);
-    return kUsage;
+    return EXIT_DONE;
+  } catch (const CLI::Error& e) {
+    return fail(std::string(e.what()) + " (try --help)");
   }
   std::string blocks, nets, pl;
   if (files.size() == 1) {
@@ -85,12 +76,12 @@ int main(int argc, char** argv) {
   if (out_path.empty() || out_path == "-") {
     std::cout << text << std::flush;
     if (!std::cout) return fail("cannot write to standard output");
-    return kDone;
+    return EXIT_DONE;
   }
   std::ofstream out(out_path, std::ios::binary | std::ios::trunc);
   if (!out) return fail(out_path + ": cannot open for writing");
   out << text;
   out.close();
   if (!out) return fail(out_path + ": write failed");
-  return kDone;
+  return EXIT_DONE;
 }

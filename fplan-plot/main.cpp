@@ -5,13 +5,13 @@
 #include <iostream>
 #include <string>
 
+#include <CLI/CLI.hpp>
+
+#include "errors/exit_status.h"
 #include "plot/placement.h"
 #include "plot/svg.h"
 
 namespace {
-
-constexpr int kDone = 0;
-constexpr int kInputError = 2;
 
 void usage(std::ostream& os) {
   os << "Usage: fplan-plot MODULE_FILE --rect FILE [--block K] [options]\n"
@@ -25,9 +25,10 @@ void usage(std::ostream& os) {
         "  --size PIXELS    length of the drawing's longer side (default 1000)\n";
 }
 
+// Every failure, an output file's too, ends with the input-error status.
 int fail(const std::string& message) {
   std::cerr << "fplan-plot: " << message << std::endl;
-  return kInputError;
+  return EXIT_INPUT;
 }
 
 bool positive(const std::string& t, long& v) {
@@ -43,40 +44,38 @@ struct Args {
   Svg_Options svg;
 };
 
-// Empty on success, else the problem.
+// Parses the command line into a; empty on success, else the problem.
+// Throws CLI::CallForHelp for -h and --help.
 std::string parse(int argc, char** argv, Args& a) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string s = argv[i];
-    auto value = [&](std::string& to) -> bool {
-      if (i + 1 >= argc) return false;
-      to = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (s == "--rect") {
-      if (!value(a.rect)) return "--rect needs a file name";
-    } else if (s == "--report") {
-      if (!value(a.report)) return "--report needs a file name";
-    } else if (s == "-o") {
-      if (!value(a.out)) return "-o needs a file name";
-    } else if (s == "--block") {
-      if (!value(v) || !positive(v, a.block)) return "--block needs a block number from 1";
-    } else if (s == "--size") {
-      long px = 0;
-      if (!value(v) || !positive(v, px) || px < 50 || px > 20000) return "--size needs a number of pixels from 50 to 20000";
-      a.svg.size = static_cast<int>(px);
-    } else if (s == "--nets" || s == "--nets=bbox") {
-      a.svg.nets = Net_Style::bbox;
-    } else if (s == "--nets=star") {
-      a.svg.nets = Net_Style::star;
-    } else if (s.size() > 1 && s[0] == '-') {
-      return "unknown option '" + s + "'";
-    } else if (a.design.empty()) {
-      a.design = s;
-    } else {
-      return "more than one module file given ('" + a.design + "', '" + s + "')";
-    }
+  std::string block, size, nets;
+  try {
+    CLI::App app{"Draws a placement of a module file as SVG.", "fplan-plot"};
+    app.add_option("MODULE_FILE", a.design);
+    app.add_option("--rect", a.rect)->take_last();
+    app.add_option("--report", a.report)->take_last();
+    app.add_option("-o", a.out)->take_last();
+    app.add_option("--block", block)->take_last();
+    app.add_option("--size", size)->take_last();
+    // A flag, so that it never takes the next argument: --nets or --nets=STYLE.
+    app.add_flag("--nets{bbox}", nets)->take_last();
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    throw;
+  } catch (const CLI::Error& e) {
+    return e.what();
   }
+  if (!block.empty() && !positive(block, a.block)) return "--block needs a block number from 1";
+  if (!size.empty()) {
+    long px = 0;
+    if (!positive(size, px) || px < 50 || px > 20000) return "--size needs a number of pixels from 50 to 20000";
+    a.svg.size = static_cast<int>(px);
+  }
+  if (nets == "bbox")
+    a.svg.nets = Net_Style::bbox;
+  else if (nets == "star")
+    a.svg.nets = Net_Style::star;
+  else if (!nets.empty())
+    return "--nets takes bbox or star, got '" + nets + "'";
   if (a.design.empty()) return "no module file given";
   if (a.rect.empty() == a.report.empty()) return "give exactly one of --rect FILE and --report FILE";
   if (a.block != 0 && a.rect.empty()) return "--block applies to --rect only";
@@ -86,14 +85,15 @@ std::string parse(int argc, char** argv, Args& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool help = argc == 1;
-  for (int i = 1; i < argc; ++i) help = help || std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h";
-  if (help) {
-    usage(std::cout);
-    return kDone;
-  }
   Args a;
-  if (const std::string problem = parse(argc, argv, a); !problem.empty()) return fail(problem + " (try --help)");
+  try {
+    if (argc == 1) throw CLI::CallForHelp();
+    if (const std::string problem = parse(argc, argv, a); !problem.empty())
+      return fail(problem + " (try --help)");
+  } catch (const CLI::CallForHelp&) {
+    usage(std::cout);
+    return EXIT_DONE;
+  }
 
   std::string svg;
   try {
@@ -141,12 +141,12 @@ int main(int argc, char** argv) {
   if (a.out.empty() || a.out == "-") {
     std::cout << svg << std::flush;
     if (!std::cout) return fail("cannot write to standard output");
-    return kDone;
+    return EXIT_DONE;
   }
   std::ofstream out(a.out, std::ios::binary | std::ios::trunc);
   if (!out) return fail(a.out + ": cannot open for writing");
   out << svg;
   out.close();
   if (!out) return fail(a.out + ": write failed");
-  return kDone;
+  return EXIT_DONE;
 }
