@@ -1,4 +1,4 @@
-# Malformed module files through both programs, and the replay of the fuzz
+# Malformed module files through morvane and quenlix, and the replay of the fuzz
 # corpus and regression inputs through the fuzz harness.
 fplan_test(test_malformed test_malformed.cpp)
 add_dependencies(test_malformed morvane quenlix)

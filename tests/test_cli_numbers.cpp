@@ -1,4 +1,4 @@
-// Numeric parameters of both programs are numbers from their first
+// Numeric parameters of morvane and quenlix are numbers from their first
 // character to their last: anything else is refused with the parameter's
 // one-line message and status 2 before the module file is read, and
 // arguments past the last parameter are named in one warning line.

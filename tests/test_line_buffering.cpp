@@ -1,7 +1,7 @@
 // Standard output on a terminal shows each line when it is written; into a
 // pipe or file it stays buffered until the end (or a full buffer). Checked
 // on the buffer itself, with the writer held still while the reader looks,
-// and on both programs: on a terminal their first lines arrive while they
+// and on morvane and quenlix: on a terminal their first lines arrive while they
 // are still deep in a long search.
 #include <gtest/gtest.h>
 #include <fcntl.h>

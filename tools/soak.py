@@ -3,7 +3,7 @@
 
 Generates module files of its own (1 to 80 modules, sides 1..10000, and
 degenerate ones: zero width or height, identical modules, a single module,
-only the parent), runs both programs on each with random valid parameters
+only the parent), runs morvane and quenlix on each with random valid parameters
 and short schedules, and checks every run:
 
   * the run completes (status 1) within the time-out, except for a file
