@@ -36,16 +36,16 @@ std::string design_name(const std::string& path) {
 int main(int argc, char** argv) {
   std::vector<std::string> files;
   std::string out_path;
-  CLI::App app{"Writes a GSRC Bookshelf design as a module file.", "bookshelf2yal"};
-  app.add_option("FILES", files);
-  app.add_option("-o", out_path)->take_last();
   try {
     if (argc == 1) throw CLI::CallForHelp();
+    CLI::App app{"Writes a GSRC Bookshelf design as a module file.", "bookshelf2yal"};
+    app.add_option("FILES", files);
+    app.add_option("-o", out_path)->take_last();
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     usage(std::cout);
     return EXIT_DONE;
-  } catch (const CLI::ParseError& e) {
+  } catch (const CLI::Error& e) {
     return fail(std::string(e.what()) + " (try --help)");
   }
   std::string blocks, nets, pl;

@@ -47,21 +47,21 @@ struct Args {
 // Parses the command line into a; empty on success, else the problem.
 // Throws CLI::CallForHelp for -h and --help.
 std::string parse(int argc, char** argv, Args& a) {
-  CLI::App app{"Draws a placement of a module file as SVG.", "fplan-plot"};
   std::string block, size, nets;
-  app.add_option("MODULE_FILE", a.design);
-  app.add_option("--rect", a.rect)->take_last();
-  app.add_option("--report", a.report)->take_last();
-  app.add_option("-o", a.out)->take_last();
-  app.add_option("--block", block)->take_last();
-  app.add_option("--size", size)->take_last();
-  // A flag, so that it never takes the next argument: --nets or --nets=STYLE.
-  app.add_flag("--nets{bbox}", nets)->take_last();
   try {
+    CLI::App app{"Draws a placement of a module file as SVG.", "fplan-plot"};
+    app.add_option("MODULE_FILE", a.design);
+    app.add_option("--rect", a.rect)->take_last();
+    app.add_option("--report", a.report)->take_last();
+    app.add_option("-o", a.out)->take_last();
+    app.add_option("--block", block)->take_last();
+    app.add_option("--size", size)->take_last();
+    // A flag, so that it never takes the next argument: --nets or --nets=STYLE.
+    app.add_flag("--nets{bbox}", nets)->take_last();
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     throw;
-  } catch (const CLI::ParseError& e) {
+  } catch (const CLI::Error& e) {
     return e.what();
   }
   if (!block.empty() && !positive(block, a.block)) return "--block needs a block number from 1";
