@@ -360,22 +360,22 @@ std::int64_t Wire_Model::update(const Modules& modules, const Modules_Info& info
     const Module& mod = modules[m];
     const int x = info[m].x;
     const int y = info[m].y;
-    const int width = mod.width;
-    const int height = mod.height;
+    const int mod_width = mod.width;
+    const int mod_height = mod.height;
     const int rotated = mod.rotated ? 1 : 0;
     const int mirror = mod.mirror;
     Module_Key& old = keys[m];
     // A turn or a mirror moves pins in both directions, and so does a soft
     // module's new width; the width places pins in x only (a turned or
     // x-mirrored module's), the height in y only (a y-mirrored module's).
-    const bool reshaped = has_soft_ & (width != old.width) & (mod.type == MT_Soft);
+    const bool reshaped = has_soft_ & (mod_width != old.width) & (mod.type == MT_Soft);
     const bool turned = all | (rotated != old.rotated) | (mirror != old.mirror) | reshaped;
-    const bool in_x = turned | (x != old.x) | (width != old.width);
-    const bool in_y = turned | (y != old.y) | (height != old.height);
+    const bool in_x = turned | (x != old.x) | (mod_width != old.width);
+    const bool in_y = turned | (y != old.y) | (mod_height != old.height);
     old.x = x;
     old.y = y;
-    old.width = width;
-    old.height = height;
+    old.width = mod_width;
+    old.height = mod_height;
     old.rotated = rotated;
     old.mirror = mirror;
     const bool placeable = static_cast<int>(m) != parent;

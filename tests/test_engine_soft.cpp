@@ -106,11 +106,11 @@ TEST(EngineSoft, RecoverBringsBackShapesAndEdgeLengths) {
         return r;
       };
       const auto pose_before = pose();
-      for (int k = 0; k < 30; ++k) {
+      for (int turn_k = 0; turn_k < 30; ++turn_k) {
         const int label = 1 + fp.random().draws.next() % fp.size();
         A::turn(fp, label);
-        if (k % 4 == 0) fp.set_mirror(label, static_cast<unsigned char>(1 + k % 3));
-        if (orders && k % 3 == 0) A::sequence_swap(fp, 1 + k % 5, 1 + (k + 2) % 5, k % 2 == 0);
+        if (turn_k % 4 == 0) fp.set_mirror(label, static_cast<unsigned char>(1 + turn_k % 3));
+        if (orders && turn_k % 3 == 0) A::sequence_swap(fp, 1 + turn_k % 5, 1 + (turn_k + 2) % 5, turn_k % 2 == 0);
       }
       fp.recover(snap);
       fp.packing();

@@ -45,22 +45,22 @@ TEST_P(OutlineCost, CostIsEngineCostPlusWeighedExcess) {
   fp.packing();
   fp.Compute_Wire_Length();
   Placement_Cost cost;
-  const std::int64_t A = 1000, W = 50;
+  const std::int64_t A_ref = 1000, W_ref = 50;
   const double alpha = 0.45, beta = 0.55;
-  cost.weigh(fp, {c.mode, alpha, beta, A, W});
+  cost.weigh(fp, {c.mode, alpha, beta, A_ref, W_ref});
   const double plain = fp.get_mixed_cost();
   double area_weight = 1;
   if (c.mode == 'w') area_weight = alpha;
-  if (c.mode == 's') area_weight = alpha / static_cast<double>(A);
+  if (c.mode == 's') area_weight = alpha / static_cast<double>(A_ref);
 
   cost.set_outline(Outline{c.width, c.height}, c.weight);
-  cost.weigh(fp, {c.mode, alpha, beta, A, W});
+  cost.weigh(fp, {c.mode, alpha, beta, A_ref, W_ref});
   const double expected_excess = excess_of_row(c.sizes, c.width, c.height);
   EXPECT_DOUBLE_EQ(cost.outline_excess(fp), expected_excess);
   EXPECT_DOUBLE_EQ(fp.get_mixed_cost(), plain + c.weight * area_weight * expected_excess);
 
   cost.set_outline(Outline{0, 0}, 0);
-  cost.weigh(fp, {c.mode, alpha, beta, A, W});
+  cost.weigh(fp, {c.mode, alpha, beta, A_ref, W_ref});
   EXPECT_EQ(fp.get_mixed_cost(), plain);
 }
 

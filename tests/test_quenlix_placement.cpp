@@ -108,13 +108,14 @@ TEST_P(QuenlixPlacement, LastBlockIsLegal) {
     } else if (starts_with(l, "cost=")) {
       EXPECT_EQ(mode, 's') << l;
       // cost=<cost>, < Area, Wire > = <area>, <wire> >
-      const std::vector<std::string> f = split(l.substr(5), ", ");
-      ASSERT_TRUE(f.size() == 4 && is_number(f[0]) && f[1] == "< Area" && starts_with(f[2], "Wire > = ") &&
-                  is_integer(f[2].substr(9)) && f[3].size() > 2 && f[3].substr(f[3].size() - 2) == " >" &&
-                  is_integer(f[3].substr(0, f[3].size() - 2)))
+      const std::vector<std::string> fields = split(l.substr(5), ", ");
+      ASSERT_TRUE(fields.size() == 4 && is_number(fields[0]) && fields[1] == "< Area" &&
+                  starts_with(fields[2], "Wire > = ") && is_integer(fields[2].substr(9)) && fields[3].size() > 2 &&
+                  fields[3].substr(fields[3].size() - 2) == " >" &&
+                  is_integer(fields[3].substr(0, fields[3].size() - 2)))
           << l;
-      cost = std::stod(f[0]);
-      last_s = {std::stoll(f[2].substr(9)), std::stoll(f[3])};
+      cost = std::stod(fields[0]);
+      last_s = {std::stoll(fields[2].substr(9)), std::stoll(fields[3])};
     } else {
       continue;
     }

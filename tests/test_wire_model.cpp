@@ -322,14 +322,14 @@ TEST_P(WireWalk, KeptWireEqualsFullRecomputation) {
     // One cost model weighs the walk's placements and the search moves'
     // tries: its wire model is the one checked.
     Search_Moves search(fp);
-    std::int64_t A = 0, W = 0;
+    std::int64_t A_ref = 0, W_ref = 0;
     int chip_changes = 0;
     int last_w = -1, last_h = -1;
     const auto evaluate_and_check = [&](int step) {
       fp.packing();
       const std::int64_t kept = search.cost.update_wire(fp);
       ASSERT_EQ(kept, fp.getWire()) << "step " << step;
-      search.cost.weigh(fp, {'w', 0.5, 0.5, A, W});
+      search.cost.weigh(fp, {'w', 0.5, 0.5, A_ref, W_ref});
       ASSERT_EQ(kept, full_wire(fp)) << "step " << step;
       fp.Compute_Wire_Length();
       ASSERT_EQ(kept, fp.getWire()) << "engine's full recomputation, step " << step;
@@ -374,8 +374,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, WireWalk,
                                            Wire_Walk{"gen30_soft", examples("gen30.yal"), false, 2000, 3},
                                            Wire_Walk{"ami33", test_files::benchmark("mcnc/ami33.yal"),
                                                      true, 1500}),
-                         [](const ::testing::TestParamInfo<Wire_Walk>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Wire_Walk>& param_info) {
+                           return std::string(param_info.param.name);
                          });
 
 // A try weighed with a screen: from one placement, many single moves of the
@@ -403,8 +403,7 @@ TEST(WireModel, ScreenedTryIsExactOrOverTheBoundByTheShare) {
     Placement_Cost cost;
     fp.packing();
     cost.update_wire(fp);
-    const std::int64_t A = A_ref, W = W_ref;
-    cost.weigh(fp, {c.mode, alpha, beta, A, W});
+    cost.weigh(fp, {c.mode, alpha, beta, A_ref, W_ref});
     const double before = fp.get_mixed_cost();
     const std::int64_t start_wire = fp.getWire();
     const auto cost_of = [&](std::int64_t area, std::int64_t wire) {
@@ -486,8 +485,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, MirrorPass,
                          ::testing::Values(Wire_Walk{"gen30", examples("gen30.yal"), false, 0},
                                            Wire_Walk{"ami33", test_files::benchmark("mcnc/ami33.yal"),
                                                      true, 0}),
-                         [](const ::testing::TestParamInfo<Wire_Walk>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Wire_Walk>& param_info) {
+                           return std::string(param_info.param.name);
                          });
 
 namespace {
@@ -586,6 +585,6 @@ INSTANTIATE_TEST_SUITE_P(Inputs, SlidePass,
                                            Wire_Walk{"gen30", examples("gen30.yal"), false, 0},
                                            Wire_Walk{"ami33", test_files::benchmark("mcnc/ami33.yal"),
                                                      true, 0}),
-                         [](const ::testing::TestParamInfo<Wire_Walk>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Wire_Walk>& param_info) {
+                           return std::string(param_info.param.name);
                          });
