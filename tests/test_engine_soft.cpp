@@ -106,11 +106,11 @@ TEST(EngineSoft, RecoverBringsBackShapesAndEdgeLengths) {
         return r;
       };
       const auto pose_before = pose();
-      for (int k = 0; k < 30; ++k) {
+      for (int step = 0; step < 30; ++step) {
         const int label = 1 + search_rand() % fp.size();
         A::turn(fp, label);
-        if (k % 4 == 0) fp.set_mirror(label, static_cast<unsigned char>(1 + k % 3));
-        if (orders && k % 3 == 0) A::sequence_swap(fp, 1 + k % 5, 1 + (k + 2) % 5, k % 2 == 0);
+        if (step % 4 == 0) fp.set_mirror(label, static_cast<unsigned char>(1 + step % 3));
+        if (orders && step % 3 == 0) A::sequence_swap(fp, 1 + step % 5, 1 + (step + 2) % 5, step % 2 == 0);
       }
       fp.recover(snap);
       fp.packing();

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Walk{"small", {}, examples("small.yal"), false, 4, 1000},
                       Walk{"gen30", {}, examples("gen30.yal"), false, 3, 2000},
                       Walk{"ami33", {}, test_files::benchmark("mcnc/ami33.yal"), true, 2, 2000}),
-    [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Walk>& param_info) { return std::string(param_info.param.name); });
 
 TEST(EngineRun, SameSeedSameRun) {
   Engine_State end[2];
@@ -133,11 +133,11 @@ TEST_P(EngineWalk, MixedMovesKeepInvariants) {
   load_walk(fp, w);
   fp.init_square();
   ASSERT_TRUE(check_engine(fp)) << "after init_square";
-  std::int64_t A = 0, W = 0;
+  std::int64_t A_norm = 0, W = 0;
   const auto evaluate = [&] {
     fp.packing();
     fp.Compute_Wire_Length();
-    fp.Compute_Cost('w', 0.45, 0.55, A, W);
+    fp.Compute_Cost('w', 0.45, 0.55, A_norm, W);
   };
   evaluate();
   ASSERT_TRUE(check_packing(fp)) << "after init_square";
@@ -177,11 +177,11 @@ TEST_P(EngineWalk, SnapshotsRestoreWithoutReadingTheGraphs) {
   Clo_Red_Graph fp;
   load_walk(fp, w);
   fp.init_square();
-  std::int64_t A = 0, W = 0;
+  std::int64_t A_norm = 0, W = 0;
   const auto evaluate = [&] {
     fp.packing();
     fp.Compute_Wire_Length();
-    fp.Compute_Cost('a', 0.45, 0.55, A, W);
+    fp.Compute_Cost('a', 0.45, 0.55, A_norm, W);
   };
   const auto corners = [&] {
     std::vector<std::pair<int, int>> at;

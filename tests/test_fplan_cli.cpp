@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "-s 1 -n 2 -j 2 --effort 1"},
         Legal_Case{"soft30_wire", test_files::examples("soft30"), test_files::examples("soft30.blocks"),
                    "-s 5 -n 2 -m wire -t 0.3"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Without mirrors a run in mode wire or scaled names only N and W; with them
 // (the default) the same seed mirrors some module, and in mode wire, whose
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad_Case{"no_input", "nonexistent.yal", "nonexistent.yal"},
                       Bad_Case{"unreadable_input", "unreadable.yal", "unreadable.yal"},
                       Bad_Case{"no_input_given", "-s 1", "INPUT"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(FplanCli, HelpAndVersionEndWithStatus0) {
   Work_Dir dir;

@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad_Text{"coordinate_nan", "a 0 nan\n" + kRest, "f.pl:1: bad coordinates"},
                       Bad_Text{"orientation", "a 0 0 : Q\n" + kRest, "f.pl:1: unknown orientation 'Q'"},
                       Bad_Text{"banner_later", "a 0 0\nUCLA pl 1.0\n" + kRest, "f.pl:2: bad coordinates"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---- whole runs ----
 
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "-t 0.3 -m wire"},
         Round_Trip{"n10_bookshelf", test_files::benchmark("gsrc/n10"), test_files::benchmark("gsrc/n10.blocks"),
                    "-t 0.2"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A wire run's placement mirrors modules; read back as the start, every
 // module takes the turn and mirrors its line names, and a run from it is
@@ -275,6 +275,6 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"temp_one", kTiny, "--start start.pl --start-temp 1",
                 "--start-temp needs a number above 0.3 and below 1, got '1'"},
         Refused{"temp_without_start", "", "--start-temp 0.5", "--start-temp needs --start"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

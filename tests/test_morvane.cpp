@@ -447,15 +447,15 @@ TEST(ReportCheck, CatchesPlantedFaults) {
   EXPECT_FALSE(report::parse(r.out.substr(0, r.out.size() - 20), good, why)) << "a cut report must not parse";
 
   const std::pair<const char*, std::function<void(report::Report&)>> faults[] = {
-      {"area off by one", [](report::Report& r) { ++r.best_area; }},
-      {"matrix type turned", [](report::Report& r) { r.matrix[0].type ^= 1; }},
-      {"matrix pair missing", [](report::Report& r) { r.matrix.pop_back(); }},
-      {"reduction edge lost", [](report::Report& r) { r.h_red.edges.erase(first_module_edge(r.h_red)); }},
-      {"closure edge lost", [](report::Report& r) { r.v_clo.edges.erase(first_module_edge(r.v_clo)); }},
-      {"edge length changed", [](report::Report& r) { first_module_edge(r.v_red)->length += 1; }},
-      {"module listed wider", [](report::Report& r) {
-         r.modules[0].width += 1;
-         r.modules[0].area = r.modules[0].width * r.modules[0].height;
+      {"area off by one", [](report::Report& rep) { ++rep.best_area; }},
+      {"matrix type turned", [](report::Report& rep) { rep.matrix[0].type ^= 1; }},
+      {"matrix pair missing", [](report::Report& rep) { rep.matrix.pop_back(); }},
+      {"reduction edge lost", [](report::Report& rep) { rep.h_red.edges.erase(first_module_edge(rep.h_red)); }},
+      {"closure edge lost", [](report::Report& rep) { rep.v_clo.edges.erase(first_module_edge(rep.v_clo)); }},
+      {"edge length changed", [](report::Report& rep) { first_module_edge(rep.v_red)->length += 1; }},
+      {"module listed wider", [](report::Report& rep) {
+         rep.modules[0].width += 1;
+         rep.modules[0].area = rep.modules[0].width * rep.modules[0].height;
        }},
   };
   for (const auto& [what, plant] : faults) {

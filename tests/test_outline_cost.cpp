@@ -43,22 +43,22 @@ TEST_P(OutlineCost, CostIsEngineCostPlusWeighedExcess) {
   fp.init();
   fp.packing();
   fp.Compute_Wire_Length();
-  std::int64_t A = 1000, W = 50;
+  std::int64_t A_norm = 1000, W = 50;
   const double alpha = 0.45, beta = 0.55;
-  fp.Compute_Cost(c.mode, alpha, beta, A, W);
+  fp.Compute_Cost(c.mode, alpha, beta, A_norm, W);
   const double plain = fp.get_mixed_cost();
   double area_weight = 1;
   if (c.mode == 'w') area_weight = alpha;
-  if (c.mode == 's') area_weight = alpha / static_cast<double>(A);
+  if (c.mode == 's') area_weight = alpha / static_cast<double>(A_norm);
 
   fp.set_outline(c.width, c.height, c.weight);
-  fp.Compute_Cost(c.mode, alpha, beta, A, W);
+  fp.Compute_Cost(c.mode, alpha, beta, A_norm, W);
   const double expected_excess = excess_of_row(c.sizes, c.width, c.height);
   EXPECT_DOUBLE_EQ(fp.outline_excess(), expected_excess);
   EXPECT_DOUBLE_EQ(fp.get_mixed_cost(), plain + c.weight * area_weight * expected_excess);
 
   fp.set_outline(0, 0, 0);
-  fp.Compute_Cost(c.mode, alpha, beta, A, W);
+  fp.Compute_Cost(c.mode, alpha, beta, A_norm, W);
   EXPECT_EQ(fp.get_mixed_cost(), plain);
 }
 

@@ -108,13 +108,13 @@ TEST_P(QuenlixPlacement, LastBlockIsLegal) {
     } else if (starts_with(l, "cost=")) {
       EXPECT_EQ(mode, 's') << l;
       // cost=<cost>, < Area, Wire > = <area>, <wire> >
-      const std::vector<std::string> f = split(l.substr(5), ", ");
-      ASSERT_TRUE(f.size() == 4 && is_number(f[0]) && f[1] == "< Area" && starts_with(f[2], "Wire > = ") &&
-                  is_integer(f[2].substr(9)) && f[3].size() > 2 && f[3].substr(f[3].size() - 2) == " >" &&
-                  is_integer(f[3].substr(0, f[3].size() - 2)))
+      const std::vector<std::string> parts = split(l.substr(5), ", ");
+      ASSERT_TRUE(parts.size() == 4 && is_number(parts[0]) && parts[1] == "< Area" && starts_with(parts[2], "Wire > = ") &&
+                  is_integer(parts[2].substr(9)) && parts[3].size() > 2 && parts[3].substr(parts[3].size() - 2) == " >" &&
+                  is_integer(parts[3].substr(0, parts[3].size() - 2)))
           << l;
-      cost = std::stod(f[0]);
-      last_s = {std::stoll(f[2].substr(9)), std::stoll(f[3])};
+      cost = std::stod(parts[0]);
+      last_s = {std::stoll(parts[2].substr(9)), std::stoll(parts[3])};
     } else {
       continue;
     }

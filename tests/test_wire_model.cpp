@@ -319,14 +319,14 @@ TEST_P(WireWalk, KeptWireEqualsFullRecomputation) {
     }
     fp.init_square();
     const int N = fp.size();
-    std::int64_t A = 0, W = 0;
+    std::int64_t A_norm = 0, W = 0;
     int chip_changes = 0;
     int last_w = -1, last_h = -1;
     const auto evaluate_and_check = [&](int step) {
       fp.packing();
       fp.Update_Wire_Length();
       const std::int64_t kept = fp.getWire();
-      fp.Compute_Cost('w', 0.5, 0.5, A, W);
+      fp.Compute_Cost('w', 0.5, 0.5, A_norm, W);
       ASSERT_EQ(kept, full_wire(fp)) << "step " << step;
       fp.Compute_Wire_Length();
       ASSERT_EQ(kept, fp.getWire()) << "engine's full recomputation, step " << step;
@@ -371,8 +371,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, WireWalk,
                                            Wire_Walk{"gen30_soft", examples("gen30.yal"), false, 2000, 3},
                                            Wire_Walk{"ami33", test_files::benchmark("mcnc/ami33.yal"),
                                                      true, 1500}),
-                         [](const ::testing::TestParamInfo<Wire_Walk>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Wire_Walk>& param_info) {
+                           return std::string(param_info.param.name);
                          });
 
 // A try weighed with a screen: from one placement, many single moves of the
@@ -399,8 +399,8 @@ TEST(WireModel, ScreenedTryIsExactOrOverTheBoundByTheShare) {
     for (int i = 0; i < 40; ++i) Engine_Access::random_move(fp, kMoveTuning.cold.weights);
     fp.packing();
     fp.Update_Wire_Length();
-    std::int64_t A = A_ref, W = W_ref;
-    fp.Compute_Cost(c.mode, alpha, beta, A, W);
+    std::int64_t A_norm = A_ref, W = W_ref;
+    fp.Compute_Cost(c.mode, alpha, beta, A_norm, W);
     const double before = fp.get_mixed_cost();
     const std::int64_t start_wire = fp.getWire();
     const auto cost_of = [&](std::int64_t area, std::int64_t wire) {
@@ -481,8 +481,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, MirrorPass,
                          ::testing::Values(Wire_Walk{"gen30", examples("gen30.yal"), false, 0},
                                            Wire_Walk{"ami33", test_files::benchmark("mcnc/ami33.yal"),
                                                      true, 0}),
-                         [](const ::testing::TestParamInfo<Wire_Walk>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Wire_Walk>& param_info) {
+                           return std::string(param_info.param.name);
                          });
 
 namespace {
@@ -581,6 +581,6 @@ INSTANTIATE_TEST_SUITE_P(Inputs, SlidePass,
                                            Wire_Walk{"gen30", examples("gen30.yal"), false, 0},
                                            Wire_Walk{"ami33", test_files::benchmark("mcnc/ami33.yal"),
                                                      true, 0}),
-                         [](const ::testing::TestParamInfo<Wire_Walk>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Wire_Walk>& param_info) {
+                           return std::string(param_info.param.name);
                          });
