@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and fuzzes each one in turn, starting
+# Builds the fuzz targets with clang and fuzzes them side by side, each
 # from its seed corpus plus the saved regression inputs.
 #
 #   fuzz/run.sh [build-folder]      (default: build-fuzz)
@@ -25,24 +25,38 @@ cmake --build "$build" -j2 --target fuzz_reader fuzz_engine
 
 artifacts=$build/fuzz-artifacts
 mkdir -p "$artifacts"
-status=0
-for target in reader engine; do
+# The targets fuzz side by side (libFuzzer runs on one core), each for the
+# full time.
+fuzz() {
+  local target=$1 scratch seeds=() d rc=0
   scratch=$(mktemp -d)
-  echo "== fuzz_$target for ${seconds}s"
-  seeds=()
   for d in "$top/fuzz/corpus/$target" "$top/fuzz/regressions/$target"; do
     [ -d "$d" ] && seeds+=("$d")
   done
-  if "$build/fuzz/fuzz_$target" "$scratch" "${seeds[@]}" \
-      -dict="$top/fuzz/yal.dict" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=9000 \
-      -print_final_stats=1 -artifact_prefix="$artifacts/${target}-" >"$build/fuzz_$target.log" 2>&1; then
+  "$build/fuzz/fuzz_$target" "$scratch" "${seeds[@]}" \
+    -dict="$top/fuzz/yal.dict" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=9000 \
+    -print_final_stats=1 -artifact_prefix="$artifacts/${target}-" >"$build/fuzz_$target.log" 2>&1 || rc=$?
+  rm -rf "$scratch"
+  return $rc
+}
+targets=(reader engine)
+pids=()
+for target in "${targets[@]}"; do
+  echo "== fuzz_$target for ${seconds}s"
+  fuzz "$target" &
+  pids+=($!)
+done
+status=0
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
+  if wait "${pids[$i]}"; then
+    echo "== fuzz_$target"
     grep -E '^stat::number_of_executed_units|^Done' "$build/fuzz_$target.log" || true
   else
     status=1
     echo "fuzz_$target FAILED; last lines of $build/fuzz_$target.log:"
     tail -n 40 "$build/fuzz_$target.log"
   fi
-  rm -rf "$scratch"
 done
 [ $status -eq 0 ] && echo "fuzzing: no findings"
 exit $status
