@@ -3,7 +3,7 @@
 #include "fplan/morvane.h"
 
 #include "io/cli_number.h"
-#include "io/std_output.h"
+#include "io/program_entry.h"
 #include "io/trace_file.h"
 
 #include <algorithm>
@@ -223,18 +223,4 @@ int morvane_run(int argc, char** argv) {
 
 }  // namespace
 
-int morvane_main(int argc, char** argv) {
-  Standard_Output out;
-  int status = EXIT_COMPLETED;
-  try {
-    status = morvane_run(argc, argv);
-  } catch (const Fplan_Error& e) {
-    // After everything the run printed: the reader's or the engine's text.
-    std::cout << e.printed();
-    std::cout.flush();
-    status = exit_status(e);
-  }
-  // Standard output is the run's only result.
-  if (!out.finish("morvane") && status == EXIT_COMPLETED) return EXIT_OUTPUT;
-  return status;
-}
+int morvane_main(int argc, char** argv) { return program_entry("morvane", morvane_run, argc, argv); }

@@ -17,7 +17,7 @@
 
 #include "io/cli_number.h"
 #include "io/cpu_clock.h"
-#include "io/std_output.h"
+#include "io/program_entry.h"
 #include "mixed/save_out.h"
 
 
@@ -200,17 +200,4 @@ int quenlix_run(int argc, char** argv) {
 
 }  // namespace
 
-int quenlix_main(int argc, char** argv) {
-  Standard_Output out;
-  int status = EXIT_COMPLETED;
-  try {
-    status = quenlix_run(argc, argv);
-  } catch (const Fplan_Error& e) {
-    // After everything the run printed: the reader's or the engine's text.
-    std::cout << e.printed();
-    std::cout.flush();
-    status = exit_status(e);
-  }
-  if (!out.finish("quenlix") && status == EXIT_COMPLETED) return EXIT_OUTPUT;
-  return status;
-}
+int quenlix_main(int argc, char** argv) { return program_entry("quenlix", quenlix_run, argc, argv); }
