@@ -340,6 +340,16 @@ void FloorPlan::Reader::run() {
 
   fp_.modules_N = static_cast<int>(fp_.modules.size()) - 1;
   fp_.modules_info.assign(fp_.modules_N, Module_Info{});
+  // Any chip extent is a sum of module extents along one path; bounding the
+  // sum of the larger extents keeps every coordinate within int (and so the
+  // total area within 64 bits).
+  std::int64_t extent_sum = 0;
+  for (int i = 0; i < fp_.modules_N; ++i)
+    extent_sum += std::max(fp_.modules[i].width, fp_.modules[i].height);
+  if (extent_sum > std::numeric_limits<int>::max())
+    fail(token_line_, "modules too large: their widths and heights add up past " +
+                          std::to_string(std::numeric_limits<int>::max()));
+
   fp_.TotalArea = 0;
   for (int i = 0; i < fp_.modules_N; ++i) {
     const Module& m = fp_.modules[i];
@@ -348,15 +358,6 @@ void FloorPlan::Reader::run() {
         static_cast<int>(std::count_if(m.pins.begin(), m.pins.end(), [](const Pin& p) { return p.net != 0; }));
   }
   fp_.root_module = fp_.modules.back();
-
-  // Any chip extent is a sum of module extents along one path; bounding the
-  // sum of the larger extents keeps every coordinate within int.
-  std::int64_t extent_sum = 0;
-  for (int i = 0; i < fp_.modules_N; ++i)
-    extent_sum += std::max(fp_.modules[i].width, fp_.modules[i].height);
-  if (extent_sum > std::numeric_limits<int>::max())
-    fail(token_line_, "modules too large: their widths and heights add up past " +
-                          std::to_string(std::numeric_limits<int>::max()));
 
   fp_.network.assign(fp_.net_table.size(), Net{});
   for (std::size_t m = 0; m < fp_.modules.size(); ++m) {
