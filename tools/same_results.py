@@ -174,7 +174,7 @@ def main():
     for name, prog, args, inputs in cases(a.bench.resolve()):
         preload = fixed_clock if name.endswith("fixed clock") else None
         missing = [str(f) for f in inputs if not f.exists()]
-        programs = [find_program(b, prog) for b in (a.old, a.new)]
+        programs = [find_program(b.resolve(), prog) for b in (a.old, a.new)]
         if missing:
             verdict = "skipped: no " + ", ".join(missing)
         elif name.endswith("fixed clock") and fixed_clock is None:
