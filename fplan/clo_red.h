@@ -216,7 +216,7 @@ class Clo_Red_Graph : public FloorPlan {
   }
 
   std::int64_t perturbations_ = 0;
-  mutable std::uint64_t changes_ = 0;
+  std::uint64_t changes_ = 0;
   Run_Random random_;
 
   Module_Orders orders_;  // the placement's module orders, unless sync_ is graphs_only

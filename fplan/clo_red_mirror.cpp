@@ -10,7 +10,6 @@ void Clo_Red_Graph::set_mirror(int node_label, unsigned char bits) {
 
 int Clo_Red_Graph::mirror_for_wire(Wire_Model& wire) {
   // The rectangles are those of the current packing; only wire is weighed.
-  ++changes_;
   Wire = wire.update(modules, modules_info, network, modules_N, Width, Height);
   std::int64_t best = Wire;
   int changes = 0;
