@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "input/input.h"
+#include "io/std_output.h"
 #include "fplan-cli/options.h"
 #include "fplan-cli/outputs.h"
 #include "fplan-cli/runner.h"
@@ -51,7 +52,6 @@ std::string outline_problem(const FloorPlan& fp, double width, double height) {
 }
 
 int fplan_main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
   Fplan_Options o;
   const Parse_Outcome parsed = parse_options(argc, argv, o);
   if (!parsed.run) return parsed.status;
@@ -98,11 +98,16 @@ int fplan_main(int argc, char** argv) {
     human << std::endl;
     if (start) human << start_line(*start, o.outlined()) << std::endl;
   }
-  const Run_Set set = run_all(fp, o, width, height, [&](const Run_Result& r) {
-    if (!o.quiet) human << run_line(r, o.outlined()) << std::endl;
+  const Run_Costs costs = run_costs(fp, o);
+  Run_Set set = run_all(fp, o, width, height, [&](const Run_Result& r) {
+    if (o.quiet) return;
+    Run_Result shown = r;
+    shown.cost = costs.of(r);
+    human << run_line(shown, o.outlined()) << std::endl;
   });
+  for (Run_Result& r : set.results) r.cost = costs.of(r);
   for (const std::string& f : set.failures) std::cerr << "fplan: " << f << '\n';
-  const int best = best_run(set.results, o);
+  const int best = best_run(set.results, costs);
   if (!o.quiet && best >= 0) human << summary_lines(set.results, best, o.outlined()) << std::flush;
 
   const int signal_status = set.signal != 0 ? signal_exit_status(set.signal) : 0;
@@ -117,13 +122,14 @@ int fplan_main(int argc, char** argv) {
       files.emplace_back(o.out_base + ".pl", pl_text(out));
       files.emplace_back(o.out_base + ".rect", rect_text(out));
     }
-    if (!o.svg.empty()) files.emplace_back(o.svg, svg_text(out));
+    if (!o.svg.empty() && o.svg != "-") files.emplace_back(o.svg, svg_text(out));
     if (!o.json.empty() && o.json != "-") files.emplace_back(o.json, json_text(out));
   } catch (const Plot_Error& e) {
     return fail(EXIT_ENGINE, std::string("the best placement does not match the design: ") + e.what());
   }
   write_whole(files);
   if (o.json == "-") std::cout << json_text(out) << std::flush;
+  if (o.svg == "-") std::cout << svg_text(out) << std::flush;
 
   if (signal_status) return signal_status;
   if (!set.failures.empty()) return EXIT_ENGINE;
@@ -139,9 +145,18 @@ int fplan_main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed standard output (a pipe to head) must not end the run before
+  // its files are written: writes to it fail instead, and are counted below.
+  std::signal(SIGPIPE, SIG_IGN);
+  Standard_Output out;
+  int status = EXIT_DONE;
   try {
-    return fplan_main(argc, argv);
+    status = fplan_main(argc, argv);
   } catch (const Fplan_Error& e) {
-    return report(e);
+    status = report(e);
   }
+  // The files are written by now; lost lines of standard output are still
+  // a failure.
+  if (!out.finish("fplan") && (status == EXIT_DONE || status == EXIT_OUTLINE_MISSED)) return EXIT_OUTPUT;
+  return status;
 }

@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
+#include <vector>
 
 #include "errors/exit_status.h"
 #include "search/search.h"
@@ -52,6 +55,105 @@ double number(const std::string& option, const std::string& text, double lo, boo
   return v;
 }
 
+// Edit distance with transpositions: "tmie" is one step from "time".
+std::size_t distance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+struct Known_Option {
+  std::string name;  // without dashes
+  bool takes_value = false;
+};
+
+// The long option closest to `typed`, as a whole or by its start; empty when
+// none is close.
+std::string closest(const std::string& typed, const std::vector<Known_Option>& longs) {
+  std::string best;
+  std::size_t best_d = std::max<std::size_t>(2, typed.size() / 3) + 1;
+  for (const Known_Option& k : longs) {
+    const std::size_t d = std::min(distance(typed, k.name), distance(typed, k.name.substr(0, typed.size())) + 1);
+    if (d < best_d) {
+      best_d = d;
+      best = k.name;
+    }
+  }
+  return best;
+}
+
+// GNU getopt's rules before CLI11 sees the arguments: a unique start of a
+// long option stands for it; an unknown option is named, with the option
+// it most likely meant, rather than left for the parser to report the
+// input as unexpected.
+std::vector<std::string> expand_options(int argc, char** argv, const CLI::App& app) {
+  std::vector<Known_Option> longs, shorts;
+  for (const CLI::Option* opt : app.get_options()) {
+    const bool value = opt->get_expected_min() != 0;
+    for (const std::string& n : opt->get_lnames()) longs.push_back({n, value});
+    for (const std::string& n : opt->get_snames()) shorts.push_back({n, value});
+  }
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--") {
+      for (; i < argc; ++i) args.emplace_back(argv[i]);
+      break;
+    }
+    bool value = false;
+    bool inline_value = false;
+    if (a.starts_with("--")) {
+      const std::size_t eq = a.find('=');
+      const std::string name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+      inline_value = eq != std::string::npos;
+      std::vector<const Known_Option*> hits;
+      for (const Known_Option& k : longs) {
+        if (k.name == name) {
+          hits = {&k};
+          break;
+        }
+        if (!name.empty() && k.name.starts_with(name)) hits.push_back(&k);
+      }
+      if (hits.empty()) {
+        const std::string near = closest(name, longs);
+        throw Bad_Option("unknown option '--" + name + "'" + (near.empty() ? "" : " (did you mean '--" + near + "'?)"));
+      }
+      if (hits.size() > 1) {
+        std::string all;
+        for (const Known_Option* k : hits) all += " '--" + k->name + "'";
+        throw Bad_Option("option '--" + name + "' is ambiguous; possibilities:" + all);
+      }
+      a = "--" + hits.front()->name + (inline_value ? a.substr(eq) : "");
+      value = hits.front()->takes_value && !inline_value;
+      if (inline_value && !hits.front()->takes_value)
+        throw Bad_Option("option '--" + hits.front()->name + "' takes no value");
+    } else if (a.size() > 1 && a[0] == '-') {
+      // Short options, possibly bundled (-qs 1): the first that takes a value ends the bundle.
+      for (std::size_t c = 1; c < a.size(); ++c) {
+        const std::string name(1, a[c]);
+        const auto k = std::find_if(shorts.begin(), shorts.end(), [&](const Known_Option& s) { return s.name == name; });
+        if (k == shorts.end()) throw Bad_Option("unknown option '-" + name + "'");
+        if (k->takes_value) {
+          value = c + 1 == a.size();
+          break;
+        }
+      }
+    }
+    args.push_back(a);
+    if (value) {
+      if (i + 1 >= argc) throw Bad_Option("option '" + a + "' needs a value");
+      args.emplace_back(argv[++i]);
+    }
+  }
+  return args;
+}
+
 }  // namespace
 
 Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
@@ -63,6 +165,8 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
                "fplan"};
   app.set_version_flag("-V,--version", kFplanVersion);
   app.get_formatter()->column_width(30);
+  // As with GNU tools, an option given twice takes its last value.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   std::string mode, alpha, beta, seed, time_limit, effort, runs, jobs, outline, aspect, whitespace, start_temp;
   app.add_option("INPUT", o.input, "module file, or Bookshelf design BASE / BASE.blocks")->required();
   app.add_option("-m,--mode", mode, "cost: area, wire (weighted area and wire) or scaled (both against their first values); default area")
@@ -91,14 +195,19 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
                 "(default %g)",
                 static_cast<double>(kDefaultStartTemp));
   app.add_option("--start-temp", start_temp, start_temp_help)->type_name("A");
-  app.add_option("-o,--out", o.out_base, "write the best placement to BASE.pl and BASE.rect")->type_name("BASE");
-  app.add_option("--svg", o.svg, "draw the best placement as SVG into FILE")->type_name("FILE");
+  app.add_option("-o,--out", o.out_base, "write the best placement to BASE.pl and BASE.rect (BASE.pl given: the same)")->type_name("BASE");
+  app.add_option("--svg", o.svg, "draw the best placement as SVG into FILE (- for standard output)")->type_name("FILE");
   app.add_option("--json", o.json, "write the summary as JSON into FILE (- for standard output)")->type_name("FILE");
   bool no_mirror = false;
   app.add_flag("--no-mirror", no_mirror, "modes wire and scaled: never mirror a module (default: mirror where the wire gets shorter)");
   app.add_flag("-q,--quiet", o.quiet, "print nothing but errors");
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> args = expand_options(argc, argv, app);
+    std::reverse(args.begin(), args.end());  // CLI11 takes them last first
+    app.parse(args);
+  } catch (const Bad_Option& e) {
+    std::cerr << "fplan: " << e.what() << " (try --help)\n";
+    return {false, EXIT_INPUT};
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help() << "Exit status: 0 done, 2 bad input or option, 3 engine failure, 4 outputs not written,\n"
                                "5 no run met the fixed outline, 130/143 interrupted. See fplan(1).\n";
@@ -106,6 +215,9 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
   } catch (const CLI::CallForVersion& e) {
     std::cout << e.what() << '\n';
     return {false, EXIT_DONE};
+  } catch (const CLI::ExtrasError&) {
+    std::cerr << "fplan: one INPUT only, got more (try --help)\n";
+    return {false, EXIT_INPUT};
   } catch (const CLI::ParseError& e) {
     std::cerr << "fplan: " << e.what() << " (try --help)\n";
     return {false, EXIT_INPUT};
@@ -133,7 +245,10 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
       o.seed_given = true;
     }
     if (!time_limit.empty())
-      o.time_limit = number("--time-limit", time_limit, 0, false, kMaxSeconds, "of seconds greater than 0");
+      o.time_limit = number("--time-limit", time_limit, 0, false, kMaxSeconds,
+                            "of seconds greater than 0 and at most 10000000");
+    if (!time_limit.empty() && !effort.empty())
+      throw Bad_Option("--time-limit and --effort cannot be combined: the time limit sets the run length");
     if (!effort.empty()) o.effort = static_cast<int>(whole("--effort", effort, 1, kMaxEffort));
     if (!runs.empty()) o.runs = static_cast<int>(whole("--runs", runs, 1, kMaxRuns));
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);
@@ -156,6 +271,10 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
       if (v == 1) throw Bad_Option("--start-temp needs a number above 0.3 and below 1, got '" + start_temp + "'");
       o.start_temp = static_cast<float>(v);
     }
+    // -o out.pl means the base out, not out.pl.pl.
+    for (const char* ext : {".pl", ".rect"})
+      if (o.out_base.ends_with(ext) && o.out_base.size() > std::strlen(ext)) o.out_base.resize(o.out_base.size() - std::strlen(ext));
+    if (o.svg == "-" && o.json == "-") throw Bad_Option("--svg and --json cannot both go to standard output");
     if (o.outline_width && (o.aspect || o.whitespace))
       throw Bad_Option("--outline cannot be combined with --aspect or --whitespace");
   } catch (const Bad_Option& e) {

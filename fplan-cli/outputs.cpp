@@ -1,10 +1,13 @@
 #include "fplan-cli/outputs.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -27,6 +30,15 @@ Placement best_placement(const Outcome& out) {
 
 bool outlined(const Outcome& out) { return out.outline_width > 0; }
 
+// A weight as the user wrote it: 0.45, not the float's 0.44999998807907104.
+double as_given(float v) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  return std::strtod(std::string(text, end).c_str(), nullptr);
+}
+
+std::string plural(std::size_t n, const char* one, const char* many) { return std::to_string(n) + ' ' + (n == 1 ? one : many); }
+
 }  // namespace
 
 std::string pl_text(const Outcome& out) {
@@ -35,8 +47,8 @@ std::string pl_text(const Outcome& out) {
   const Modules& modules = out.fp.get_modules();
   std::string s = "UCLA pl 1.0\n";
   char line[512];
-  std::snprintf(line, sizeof line, "# %s: best of %zu runs on %s, seed %u, area %lld (%lld x %lld), wire %lld\n",
-                kFplanVersion, out.runs.size(), out.o.input.c_str(), r.seed, static_cast<long long>(r.area),
+  std::snprintf(line, sizeof line, "# %s: best of %s on %s, seed %u, area %lld (%lld x %lld), wire %lld\n",
+                kFplanVersion, plural(out.runs.size(), "run", "runs").c_str(), out.o.input.c_str(), r.seed, static_cast<long long>(r.area),
                 static_cast<long long>(r.width), static_cast<long long>(r.height), static_cast<long long>(r.wire));
   s += line;
   s += "# Lower-left corners; N: as read, W: turned a quarter turn anticlockwise.\n";
@@ -85,13 +97,18 @@ std::string svg_text(const Outcome& out) {
 std::string json_text(const Outcome& out) {
   using nlohmann::json;
   const Fplan_Options& o = out.o;
-  json options = {{"alpha", o.alpha},       {"beta", o.beta},  {"seed", o.seed},          {"seed_given", o.seed_given},
-                  {"effort", o.effort},     {"runs", o.runs},  {"jobs", o.jobs},          {"out", o.out_base},
-                  {"svg", o.svg}};
+  const auto text_or_null = [](const std::string& v) { return v.empty() ? json(nullptr) : json(v); };
+  json options = {{"alpha", as_given(o.alpha)}, {"beta", as_given(o.beta)}, {"seed", o.seed},
+                  {"seed_given", o.seed_given},  {"runs", o.runs},           {"jobs", o.jobs},
+                  {"out", text_or_null(o.out_base)}, {"svg", text_or_null(o.svg)}};
+  // The run length follows either the time limit or the effort, never both.
   options["time_limit"] = o.time_limit > 0 ? json(o.time_limit) : json(nullptr);
+  options["effort"] = o.time_limit > 0 ? json(nullptr) : json(o.effort);
   options["outline"] = outlined(out) ? json{{"width", out.outline_width}, {"height", out.outline_height}} : json(nullptr);
   options["aspect"] = o.aspect ? json(*o.aspect) : json(nullptr);
   options["whitespace"] = o.whitespace ? json(*o.whitespace) : json(nullptr);
+  options["start"] = text_or_null(o.start);
+  options["start_temp"] = o.start.empty() ? json(nullptr) : json(as_given(o.start_temp));
   json runs = json::array();
   int fit = 0;
   for (const Run_Result& r : out.runs) {
@@ -102,6 +119,7 @@ std::string json_text(const Outcome& out) {
                     {"height", r.height},
                     {"dead_space", r.dead_space},
                     {"wire", r.wire},
+                    {"cost", r.cost},
                     {"cpu_seconds", r.cpu_seconds},
                     {"perturbations", r.perturbations},
                     {"fits_outline", r.fits},
@@ -118,39 +136,93 @@ std::string json_text(const Outcome& out) {
             {"fit_share", out.runs.empty() ? 0.0 : static_cast<double>(fit) / static_cast<double>(out.runs.size())},
             {"interrupted", out.signal != 0}};
   if (out.start) {
-    j["options"]["start"] = o.start;
-    j["options"]["start_temp"] = o.start_temp;
     const Run_Result& s = *out.start;
     j["start"] = {{"area", s.area},  {"width", s.width}, {"height", s.height}, {"dead_space", s.dead_space},
                   {"wire", s.wire},  {"fits_outline", s.fits}};
+  } else {
+    j["start"] = nullptr;
   }
   if (out.best >= 0) {
     const Run_Result& b = best_of(out);
-    j["best"] = {{"run", b.run + 1}, {"seed", b.seed}, {"area", b.area}, {"dead_space", b.dead_space},
-                 {"wire", b.wire}, {"fits_outline", b.fits}};
+    j["best"] = {{"run", b.run + 1},     {"seed", b.seed},   {"area", b.area},
+                 {"width", b.width},     {"height", b.height}, {"dead_space", b.dead_space},
+                 {"wire", b.wire},       {"cost", b.cost},   {"fits_outline", b.fits}};
   } else {
     j["best"] = nullptr;
   }
   return j.dump(2) + '\n';
 }
 
+namespace {
+
+// Writes text into an existing file that is not a regular one (a device, a
+// FIFO, a socket): straight through, since there is nothing to rename over.
+// Returns 0 or the errno of the failure.
+int write_in_place(const std::string& path, const std::string& text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  int err = write_all(fd, text);
+  if (::close(fd) != 0 && err == 0) err = errno;
+  return err;
+}
+
+}  // namespace
+
 void write_whole(const std::vector<std::pair<std::string, std::string>>& files) {
+  // Regular files and new paths: the path a temporary file is renamed over
+  // (a symbolic link's target, so that the link stays). The rest: written
+  // in place.
+  std::vector<std::string> targets(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& path = files[i].first;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+      targets[i] = path;  // new
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) throw Output_Error(path, "is a directory; no output written");
+    if (!S_ISREG(st.st_mode)) continue;
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      char* resolved = ::realpath(path.c_str(), nullptr);
+      if (resolved == nullptr) throw Output_Error(path, std::string("cannot be resolved (") + std::strerror(errno) + "); no output written");
+      targets[i] = resolved;
+      std::free(resolved);
+    } else {
+      targets[i] = path;
+    }
+  }
   std::vector<std::string> temps;
   const auto undo = [&](const std::string& path, const char* what, int err) {
     for (const std::string& t : temps) ::unlink(t.c_str());
     throw Output_Error(path, std::string(what) + " (" + std::strerror(err) + "); no output written");
   };
-  for (const auto& [path, text] : files) {
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
+  std::vector<std::size_t> renamed;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (targets[i].empty()) continue;
+    const std::string temp = targets[i] + ".tmp" + std::to_string(::getpid());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) undo(path, "cannot be written", errno);
+    if (fd < 0) undo(files[i].first, "cannot be written", errno);
     temps.push_back(temp);
-    if (const int err = write_all(fd, text); err != 0) {
+    renamed.push_back(i);
+    if (const int err = write_all(fd, files[i].second); err != 0) {
       ::close(fd);
-      undo(path, "write failed", err);
+      undo(files[i].first, "write failed", err);
     }
-    if (::close(fd) != 0) undo(path, "write failed", errno);
+    if (::close(fd) != 0) undo(files[i].first, "write failed", errno);
   }
-  for (std::size_t i = 0; i < files.size(); ++i)
-    if (std::rename(temps[i].c_str(), files[i].first.c_str()) != 0) undo(files[i].first, "cannot be replaced", errno);
+  for (std::size_t k = 0; k < renamed.size(); ++k)
+    if (std::rename(temps[k].c_str(), targets[renamed[k]].c_str()) != 0)
+      undo(files[renamed[k]].first, "cannot be replaced", errno);
+  // The regular files are safe; now the devices and pipes, each tried.
+  std::string failed;
+  int failed_err = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!targets[i].empty()) continue;
+    if (const int err = write_in_place(files[i].first, files[i].second); err != 0 && failed.empty()) {
+      failed = files[i].first;
+      failed_err = err;
+    }
+  }
+  if (!failed.empty()) throw Output_Error(failed, std::string("write failed (") + std::strerror(failed_err) + ")");
 }

@@ -18,6 +18,7 @@ struct Run_Result {
   double dead_space = 0;  // percent of the area
   double cpu_seconds = 0;
   std::int64_t perturbations = 0;  // moves the search made and weighed, tries taken back included
+  double cost = -1;      // by which runs are compared (Run_Costs); set by the comparing process, < 0: unset
   bool fits = true;      // within the outline (true without one)
   bool stopped = false;  // ended early by a signal
   std::vector<char> rotated;  // per module: turned a quarter turn anticlockwise

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -83,12 +82,19 @@ void install_handlers() {
     so.stop = &g_signal;
     double last = -kProgressEvery;
     const std::int64_t modules = fp.getTotalArea();
-    so.progress = [&](const Search_Progress& p) {
+    // Without a time limit the run ends when the acceptance falls from where
+    // it begins to where it ends, about geometrically: the share done.
+    const double t0 = so.init_temp, t1 = so.term_temp;
+    const bool budgeted = so.cpu_budget > 0;
+    so.progress = [&, t0, t1, budgeted](const Search_Progress& p) {
       if (p.cpu_seconds - last < kProgressEvery) return;
       last = p.cpu_seconds;
       const double dead = p.best_area > 0 ? 100.0 * static_cast<double>(p.best_area - modules) / static_cast<double>(p.best_area) : 0;
-      char line[64];
-      std::snprintf(line, sizeof line, "P %.4f %d\n", dead, p.best_fits ? 1 : 0);
+      double share = -1;
+      if (!budgeted && t0 > t1 && t1 > 0 && p.actual_t > 0)
+        share = std::clamp(std::log(t0 / static_cast<double>(p.actual_t)) / std::log(t0 / t1), 0.0, 0.99);
+      char line[128];
+      std::snprintf(line, sizeof line, "P %.4f %d %.3f %.4f\n", dead, p.best_fits ? 1 : 0, process_cpu_seconds(), share);
       write_all(fd, line);  // a lost progress line only delays the display
     };
     const Search_Result sr = run_search(fp, so);
@@ -113,6 +119,8 @@ struct Child {
   int fd = -1;
   std::string text;  // what it sent so far
   double best_dead = -1;  // from its progress messages
+  double cpu = 0;         // its processor time so far
+  double share = -1;      // share of its run done, when known (no time limit)
 };
 
 // Takes the progress messages off the front of the child's text.
@@ -120,26 +128,50 @@ void take_progress(Child& c) {
   while (c.text.starts_with("P ")) {
     const std::size_t end = c.text.find('\n');
     if (end == std::string::npos) return;
-    double dead = 0;
+    double dead = 0, cpu = 0, share = -1;
     int fits = 0;
-    if (std::sscanf(c.text.c_str() + 2, "%lf %d", &dead, &fits) == 2 && fits) c.best_dead = dead;
+    if (std::sscanf(c.text.c_str() + 2, "%lf %d %lf %lf", &dead, &fits, &cpu, &share) == 4) {
+      if (fits) c.best_dead = dead;
+      c.cpu = cpu;
+      c.share = share;
+    }
     c.text.erase(0, end + 1);
   }
 }
 
+// The line on a terminal that shows how far the runs are: processor time
+// against the budget, or the share done and an estimate of the time left.
 class Progress_Line {
  public:
   Progress_Line(const Fplan_Options& o) : o_(o), shown_(!o.quiet && ::isatty(STDERR_FILENO)) {}
-  void draw(int done, int running, double best_dead) {
+  void draw(int done, const std::map<int, Child>& running, double best_dead) {
     if (!shown_) return;
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    char line[200];
-    int n = std::snprintf(line, sizeof line, "\r\033[Kfplan: %d of %d runs done, %d running, %.1f s", done, o_.runs,
-                          running, elapsed);
-    if (o_.time_limit > 0)
-      n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), " (budget %.3g s per run)", o_.time_limit);
-    if (best_dead >= 0)
-      std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), ", best dead space %.2f%%", best_dead);
+    char line[240];
+    const auto n_running = static_cast<int>(running.size());
+    int n = std::snprintf(line, sizeof line, "\r\033[Kfplan: %d of %d run%s done, %d running", done, o_.runs,
+                          o_.runs == 1 ? "" : "s", n_running);
+    const auto put = [&](const char* format, auto... args) {
+      if (n >= 0 && static_cast<std::size_t>(n) < sizeof line)
+        n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), format, args...);
+    };
+    double cpu = 0, share = -1, left = 0;
+    for (const auto& [fd, c] : running) {
+      cpu = std::max(cpu, c.cpu);
+      if (c.share > 0) {
+        share = std::max(share, c.share);
+        left = std::max(left, c.cpu / c.share - c.cpu);
+      }
+    }
+    if (o_.time_limit > 0) {
+      if (n_running > 0) put(", cpu %.1f of %.3g s per run", cpu, o_.time_limit);
+    } else if (share > 0) {
+      // The runs still waiting take about as long as the one furthest on.
+      const int waiting = o_.runs - done - n_running;
+      const double per_run = cpu / share;
+      left += per_run * std::ceil(static_cast<double>(waiting) / std::max(1, o_.jobs));
+      put(", %.0f%% of %s, about %.0f s cpu left", 100 * share, n_running == 1 ? "its run" : "the furthest run", left);
+    }
+    if (best_dead >= 0) put(", best dead space %.2f%%", best_dead);
     std::fputs(line, stderr);
     drawn_ = true;
   }
@@ -152,7 +184,6 @@ class Progress_Line {
   const Fplan_Options& o_;
   bool shown_;
   bool drawn_ = false;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace
@@ -261,7 +292,7 @@ Run_Set run_all(Clo_Red_Graph& fp, const Fplan_Options& o, double outline_width,
     double shown = best_dead;
     for (auto& [fd, c] : running)
       if (c.best_dead >= 0 && (shown < 0 || c.best_dead < shown)) shown = c.best_dead;
-    progress.draw(done, static_cast<int>(running.size()), shown);
+    progress.draw(done, running, shown);
   }
   progress.clear();
   // Runs after one that never started (interrupted) are reported last.

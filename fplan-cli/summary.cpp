@@ -1,27 +1,40 @@
 #include "fplan-cli/summary.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
-int best_run(const std::vector<Run_Result>& runs, const Fplan_Options& o) {
-  if (runs.empty()) return -1;
-  double min_area = std::numeric_limits<double>::infinity(), min_wire = min_area;
-  for (const Run_Result& r : runs) {
-    min_area = std::min(min_area, static_cast<double>(r.area));
-    min_wire = std::min(min_wire, static_cast<double>(r.wire));
+double Run_Costs::of(const Run_Result& r) const {
+  const auto a = static_cast<double>(r.area), w = static_cast<double>(r.wire);
+  switch (mode) {
+    case 'w':
+      return alpha * a + beta * w;
+    case 's':
+      return alpha * a / module_area + (reference_wire > 0 ? beta * w / reference_wire : 0.0);
+    default:
+      return a;
   }
-  const auto cost = [&](const Run_Result& r) {
-    const auto a = static_cast<double>(r.area), w = static_cast<double>(r.wire);
-    switch (o.mode) {
-      case 'w':
-        return o.alpha * a + o.beta * w;
-      case 's':
-        return o.alpha * (min_area > 0 ? a / min_area : a) + o.beta * (min_wire > 0 ? w / min_wire : 0.0);
-      default:
-        return a;
-    }
-  };
+}
+
+Run_Costs run_costs(const Clo_Red_Graph& fp, const Fplan_Options& o) {
+  Run_Costs c;
+  c.mode = o.mode;
+  c.alpha = o.alpha;
+  c.beta = o.beta;
+  c.module_area = std::max<double>(1, static_cast<double>(fp.getTotalArea()));
+  if (o.mode == 's') {
+    Clo_Red_Graph rows = fp;
+    rows.init_rows(std::sqrt(static_cast<double>(fp.getTotalArea())));
+    rows.packing();
+    rows.Compute_Wire_Length();
+    c.reference_wire = static_cast<double>(rows.getWire());
+  }
+  return c;
+}
+
+int best_run(const std::vector<Run_Result>& runs, const Run_Costs& costs) {
+  if (runs.empty()) return -1;
   int best = 0;
   for (int i = 1; i < static_cast<int>(runs.size()); ++i) {
     const Run_Result& r = runs[static_cast<std::size_t>(i)];
@@ -30,7 +43,8 @@ int best_run(const std::vector<Run_Result>& runs, const Fplan_Options& o) {
       if (r.fits) best = i;
       continue;
     }
-    if (cost(r) < cost(b) || (cost(r) == cost(b) && r.run < b.run)) best = i;
+    const double cr = costs.of(r), cb = costs.of(b);
+    if (cr < cb || (cr == cb && r.run < b.run)) best = i;
   }
   return best;
 }
@@ -42,6 +56,10 @@ std::string run_line(const Run_Result& r, bool outlined) {
                               static_cast<long long>(r.height), r.dead_space, static_cast<long long>(r.wire),
                               r.cpu_seconds);
   std::string s(line, static_cast<std::size_t>(n));
+  if (r.cost >= 0) {
+    std::snprintf(line, sizeof line, "  cost %.6g", r.cost);
+    s += line;
+  }
   if (outlined) s += r.fits ? "  fits yes" : "  fits no";
   if (r.stopped) s += "  (interrupted)";
   return s;
@@ -80,12 +98,12 @@ std::string summary_lines(const std::vector<Run_Result>& runs, int best, bool ou
   const auto [cmin, cmax] = std::minmax_element(cpu.begin(), cpu.end());
   char text[512];
   int n = std::snprintf(text, sizeof text,
-                        "min / median / max over %zu runs: dead %.2f%% / %.2f%% / %.2f%%  wire %.0f / %.0f / %.0f  "
+                        "min / median / max over %zu run%s: dead %.2f%% / %.2f%% / %.2f%%  wire %.0f / %.0f / %.0f  "
                         "cpu %.2f / %.2f / %.2f s\n",
-                        runs.size(), *dmin, median(dead), *dmax, *wmin, median(wire), *wmax, *cmin, median(cpu), *cmax);
+                        runs.size(), runs.size() == 1 ? "" : "s", *dmin, median(dead), *dmax, *wmin, median(wire), *wmax, *cmin, median(cpu), *cmax);
   std::string s(text, static_cast<std::size_t>(n));
   if (outlined) {
-    n = std::snprintf(text, sizeof text, "fits the outline: %d of %zu runs (%.0f%%)\n", fit, runs.size(),
+    n = std::snprintf(text, sizeof text, "fits the outline: %d of %zu run%s (%.0f%%)\n", fit, runs.size(), runs.size() == 1 ? "" : "s",
                       100.0 * fit / static_cast<double>(runs.size()));
     s.append(text, static_cast<std::size_t>(n));
   }

@@ -89,8 +89,11 @@ int main(int argc, char** argv) {
           row.best_file = f;
         }
       }
-    } catch (const json::exception& e) {
-      std::cerr << "fplan-summary: " << f << ": not an fplan summary (" << e.what() << ")\n";
+    } catch (const json::parse_error& e) {
+      std::cerr << "fplan-summary: " << f << ": not JSON (byte " << e.byte << ")\n";
+      return EXIT_INPUT;
+    } catch (const json::exception&) {
+      std::cerr << "fplan-summary: " << f << ": not an fplan summary (a key is missing or of another kind)\n";
       return EXIT_INPUT;
     }
   }
