@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
@@ -302,4 +303,10 @@ void outline_size(const Fplan_Options& o, std::int64_t module_area, double& widt
   const double p = o.whitespace.value_or(10.0);
   width = std::sqrt((1 + p / 100) * static_cast<double>(module_area) / r);
   height = r * width;
+}
+
+double as_given(float v) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  return std::strtod(std::string(text, end).c_str(), nullptr);
 }

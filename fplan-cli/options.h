@@ -64,5 +64,9 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o);
 /// height / width = aspect.
 void outline_size(const Fplan_Options& o, std::int64_t module_area, double& width, double& height);
 
+/// A weight as the user wrote it (0.45, not the float's
+/// 0.44999998807907104): the shortest decimal that reads back as v.
+double as_given(float v);
+
 /// The program's version line.
 extern const char* const kFplanVersion;

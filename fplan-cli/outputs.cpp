@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,13 +28,6 @@ Placement best_placement(const Outcome& out) {
 }
 
 bool outlined(const Outcome& out) { return out.outline_width > 0; }
-
-// A weight as the user wrote it: 0.45, not the float's 0.44999998807907104.
-double as_given(float v) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
-  return std::strtod(std::string(text, end).c_str(), nullptr);
-}
 
 std::string plural(std::size_t n, const char* one, const char* many) { return std::to_string(n) + ' ' + (n == 1 ? one : many); }
 

@@ -20,8 +20,8 @@ double Run_Costs::of(const Run_Result& r) const {
 Run_Costs run_costs(const Clo_Red_Graph& fp, const Fplan_Options& o) {
   Run_Costs c;
   c.mode = o.mode;
-  c.alpha = o.alpha;
-  c.beta = o.beta;
+  c.alpha = as_given(o.alpha);
+  c.beta = as_given(o.beta);
   c.module_area = std::max<double>(1, static_cast<double>(fp.getTotalArea()));
   if (o.mode == 's') {
     Clo_Red_Graph rows = fp;

@@ -4,3 +4,9 @@ fplan_test(test_fplan_cli test_fplan_cli.cpp)
 find_package(nlohmann_json REQUIRED)
 target_link_libraries(test_fplan_cli PRIVATE bookshelf fplan_model nlohmann_json::nlohmann_json)
 add_dependencies(test_fplan_cli fplan fplan-summary)
+
+# fplan under shell habits: option prefixes, outputs that are devices,
+# pipes or links, a closed standard output, the summary's values.
+fplan_test(test_fplan_habits test_fplan_habits.cpp)
+target_link_libraries(test_fplan_habits PRIVATE bookshelf fplan_model nlohmann_json::nlohmann_json)
+add_dependencies(test_fplan_habits fplan fplan-summary)

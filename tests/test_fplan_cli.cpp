@@ -80,7 +80,10 @@ TEST_P(Legal, PlacementFilesAreLegalAndAgreeWithTheSummary) {
     return wire_mode ? 0.45 * area + 0.55 * static_cast<double>(run["wire"].get<std::int64_t>()) : area;
   };
   double least = 1e300;
-  for (const auto& run : runs) least = std::min(least, cost(run));
+  for (const auto& run : runs) {
+    least = std::min(least, cost(run));
+    EXPECT_NEAR(run["cost"].get<double>(), cost(run), 1e-9 * cost(run)) << "the cost printed is the one compared";
+  }
   EXPECT_EQ(cost(j["best"]), least);
   const std::vector<std::string> lines = run_lines(r.out);
   ASSERT_EQ(lines.size(), runs.size());
@@ -243,7 +246,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad_Case{"outline_and_aspect", "--outline 1000,1000 --aspect 2 " + kGen30, "--outline"},
                       Bad_Case{"no_input", "nonexistent.yal", "nonexistent.yal"},
                       Bad_Case{"unreadable_input", "unreadable.yal", "unreadable.yal"},
-                      Bad_Case{"no_input_given", "-s 1", "INPUT"}),
+                      Bad_Case{"no_input_given", "-s 1", "INPUT"},
+                      // GNU habits: the option named with what it likely meant, not the input.
+                      Bad_Case{"misspelt_long", "--tmie 1 " + kGen30, "unknown option '--tmie' (did you mean '--time-limit'?)"},
+                      Bad_Case{"ambiguous_prefix", "--s 1 " + kGen30, "option '--s' is ambiguous"},
+                      Bad_Case{"flag_with_value", "--quiet=1 " + kGen30, "option '--quiet' takes no value"},
+                      Bad_Case{"time_too_long", "-t 100000000 " + kGen30, "at most 10000000"},
+                      Bad_Case{"time_and_effort", "-t 1 --effort 2 " + kGen30, "cannot be combined"},
+                      Bad_Case{"two_inputs", kGen30 + " " + kGen30, "one INPUT only"},
+                      Bad_Case{"svg_and_json_both_out", "--svg - --json - " + kGen30, "standard output"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(FplanCli, HelpAndVersionEndWithStatus0) {
