@@ -8,6 +8,7 @@
 
 #include "input/input.h"
 #include "io/std_output.h"
+#include "api/outline.h"
 #include "fplan-cli/options.h"
 #include "fplan-cli/outputs.h"
 #include "fplan-cli/runner.h"
@@ -31,24 +32,6 @@ int report(const Fplan_Error& e) {
     return exit_status(e);
   }
   return fail(exit_status(e), e.what());
-}
-
-// Empty when the outline can hold the design, else the problem.
-std::string outline_problem(const FloorPlan& fp, double width, double height) {
-  char size[96];
-  std::snprintf(size, sizeof size, "%.6g x %.6g", width, height);
-  if (width * height < static_cast<double>(fp.getTotalArea()))
-    return std::string("the outline ") + size + " is smaller than the modules (total area " +
-           std::to_string(fp.getTotalArea()) + ")";
-  for (int k = 0; k < fp.size(); ++k) {
-    const Module& m = fp.get_modules()[static_cast<std::size_t>(k)];
-    const bool upright = m.width <= width && m.height <= height;
-    const bool turned = m.height <= width && m.width <= height;
-    if (!upright && !turned)
-      return "module " + m.name + " (" + std::to_string(m.width) + " x " + std::to_string(m.height) +
-             ") does not fit the outline " + size + " either way";
-  }
-  return "";
 }
 
 int fplan_main(int argc, char** argv) {
@@ -98,8 +81,9 @@ int fplan_main(int argc, char** argv) {
     human << std::endl;
     if (start) human << start_line(*start, o.outlined()) << std::endl;
   }
-  const Run_Costs costs = run_costs(fp, o);
-  Run_Set set = run_all(fp, o, width, height, [&](const Run_Result& r) {
+  const Run_Settings settings = run_settings(o, width, height);
+  const Run_Costs costs = run_costs(fp, settings);
+  Run_Set set = run_all(fp, o, settings, [&](const Run_Result& r) {
     if (o.quiet) return;
     Run_Result shown = r;
     shown.cost = costs.of(r);

@@ -14,10 +14,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "api/outline.h"
 #include "errors/exit_status.h"
 #include "search/search.h"
-
-const char* const kFplanVersion = "fplan 1.0";
 
 namespace {
 
@@ -299,14 +298,20 @@ void outline_size(const Fplan_Options& o, std::int64_t module_area, double& widt
     height = *o.outline_height;
     return;
   }
-  const double r = o.aspect.value_or(1.0);
-  const double p = o.whitespace.value_or(10.0);
-  width = std::sqrt((1 + p / 100) * static_cast<double>(module_area) / r);
-  height = r * width;
+  outline_from(module_area, o.aspect.value_or(1.0), o.whitespace.value_or(10.0), width, height);
 }
 
-double as_given(float v) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
-  return std::strtod(std::string(text, end).c_str(), nullptr);
+Run_Settings run_settings(const Fplan_Options& o, double outline_width, double outline_height) {
+  Run_Settings s;
+  s.mode = o.mode;
+  s.alpha = o.alpha;
+  s.beta = o.beta;
+  s.effort = o.effort;
+  s.time_limit = o.time_limit;
+  s.mirror = o.mirror;
+  s.from_start = !o.start.empty();
+  s.start_temp = o.start_temp;
+  s.outline_width = outline_width;
+  s.outline_height = outline_height;
+  return s;
 }

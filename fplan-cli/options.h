@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "api/run_settings.h"
+#include "api/version.h"
+
 /// Annealing from a given placement begins this cold, so that it improves
 /// the placement rather than scrambles it (a search from scratch begins at
 /// 0.9 and ends at 0.3).
@@ -59,14 +62,12 @@ struct Parse_Outcome {
 /// (status 0); a bad option gets one line on standard error (status 2).
 Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o);
 
+/// The settings every run of the command shares, with the outline
+/// [0, W] x [0, H] (W = 0: none).
+Run_Settings run_settings(const Fplan_Options& o, double outline_width, double outline_height);
+
 /// The outline [0, W] x [0, H] for modules of total area `module_area`:
 /// as given, or of area (1 + whitespace/100) x module_area with
 /// height / width = aspect.
 void outline_size(const Fplan_Options& o, std::int64_t module_area, double& width, double& height);
 
-/// A weight as the user wrote it (0.45, not the float's
-/// 0.44999998807907104): the shortest decimal that reads back as v.
-double as_given(float v);
-
-/// The program's version line.
-extern const char* const kFplanVersion;

@@ -1,5 +1,8 @@
 #include "fplan-cli/outputs.h"
 
+#include "api/placement_text.h"
+#include "api/run_costs.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,56 +24,15 @@ namespace {
 
 const Run_Result& best_of(const Outcome& out) { return out.runs.at(static_cast<std::size_t>(out.best)); }
 
-Placement best_placement(const Outcome& out) {
-  std::istringstream in(best_of(out).rect);
-  const std::vector<Rect_Block> blocks = read_rect_blocks(in, "the best run's placement");
-  return placement_from_rect(out.fp, blocks.front());
-}
+Placement best_placement(const Outcome& out) { return run_placement(out.fp, best_of(out)); }
 
 bool outlined(const Outcome& out) { return out.outline_width > 0; }
 
-std::string plural(std::size_t n, const char* one, const char* many) { return std::to_string(n) + ' ' + (n == 1 ? one : many); }
 
 }  // namespace
 
 std::string pl_text(const Outcome& out) {
-  const Run_Result& r = best_of(out);
-  const Placement pl = best_placement(out);
-  const Modules& modules = out.fp.get_modules();
-  std::string s = "UCLA pl 1.0\n";
-  char line[512];
-  std::snprintf(line, sizeof line, "# %s: best of %s on %s, seed %u, area %lld (%lld x %lld), wire %lld\n",
-                kFplanVersion, plural(out.runs.size(), "run", "runs").c_str(), out.o.input.c_str(), r.seed, static_cast<long long>(r.area),
-                static_cast<long long>(r.width), static_cast<long long>(r.height), static_cast<long long>(r.wire));
-  s += line;
-  s += "# Lower-left corners; N: as read, W: turned a quarter turn anticlockwise.\n";
-  bool mirrored = false;
-  for (unsigned char m : r.mirror) mirrored = mirrored || m != 0;
-  if (mirrored)
-    s += "# Then mirrored as placed: FN across the width, FS across the height, S both;\n"
-         "# turned then mirrored: FW across the width, FE across the height, E both.\n";
-  if (out.fp.has_soft()) s += "# Soft blocks end in a comment giving their final width x height.\n";
-  if (outlined(out)) {
-    std::snprintf(line, sizeof line, "# Outline %.6g x %.6g: %s\n", out.outline_width, out.outline_height,
-                  r.fits ? "fits" : "DOES NOT FIT");
-    s += line;
-  }
-  s += '\n';
-  for (std::size_t k = 0; k < pl.modules.size(); ++k) {
-    const bool turned = k < r.rotated.size() && r.rotated[k];
-    const unsigned char mirror = k < r.mirror.size() ? r.mirror[k] : 0;
-    std::snprintf(line, sizeof line, "%s\t%lld\t%lld\t: %s", modules[k].name.c_str(),
-                  static_cast<long long>(pl.modules[k].x), static_cast<long long>(pl.modules[k].y),
-                  orientation_name(turned, mirror));
-    s += line;
-    if (out.fp.soft_shape(k)) {
-      std::snprintf(line, sizeof line, "\t# %lld x %lld", static_cast<long long>(pl.modules[k].w),
-                    static_cast<long long>(pl.modules[k].h));
-      s += line;
-    }
-    s += '\n';
-  }
-  return s;
+  return placement_pl_text({out.fp, out.o.input, out.runs.size(), best_of(out), out.outline_width, out.outline_height});
 }
 
 std::string rect_text(const Outcome& out) { return best_of(out).rect; }

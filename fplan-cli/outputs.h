@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fplan-cli/options.h"
-#include "fplan-cli/run_result.h"
+#include "api/run_result.h"
 #include "fplan/fplan.h"
 
 /// Everything the result files describe.

@@ -19,16 +19,13 @@
 #include "errors/exit_status.h"
 #include "io/cpu_clock.h"
 #include "io/write_all.h"
-#include "search/end_passes.h"
-#include "search/search.h"
+#include "api/single_run.h"
 
 namespace {
 
 volatile std::sig_atomic_t g_signal = 0;
 extern "C" void on_signal(int s) { g_signal = s; }
 
-// CPU time a run keeps back from its budget for handing over its result.
-constexpr double kResultReserve = 0.005;
 // Least processor time between two progress messages of a run.
 constexpr double kProgressEvery = 0.25;
 // Wall time between two redraws of the progress line.
@@ -46,69 +43,27 @@ void install_handlers() {
 // The child's side: one search, its result written to fd. The child ends
 // here, with the status of its outcome: a failure's own (exit_status), or
 // EXIT_OUTPUT when the result could not be sent.
-[[noreturn]] void child_run(Clo_Red_Graph& fp, const Fplan_Options& o, int run, double outline_width,
-                            double outline_height, int fd) {
+[[noreturn]] void child_run(Clo_Red_Graph& fp, const Run_Settings& settings, std::uint32_t seed, int run, int fd) {
   std::signal(SIGPIPE, SIG_IGN);
   // The engine's own diagnostics must not mix with the summary.
   ::dup2(STDERR_FILENO, STDOUT_FILENO);
   Run_Result r;
-  r.run = run;
-  r.seed = o.seed + static_cast<std::uint32_t>(run);
   try {
-    fp.random().seed(r.seed);
-    Search_Options so;
-    so.mode = o.mode;
-    so.sample_alpha = so.alpha = o.alpha;
-    so.sample_beta = so.beta = o.beta;
-    so.times = o.effort;
-    // Mode scaled weighs its moves with the mirrors the finished placement
-    // will have.
-    so.mirror_steps = o.mirror && o.mode == 's';
-    so.report = false;
-    so.outline_width = outline_width;
-    so.outline_height = outline_height;
-    // A search that starts cold, or one in a fixed outline, starts from rows
-    // as wide as the chip should be.
-    const bool cold = fit_to_design(so, fp.size());
-    if (!o.start.empty())
-      so.init_temp = o.start_temp;  // fp holds the start placement
-    else if (outline_width > 0)
-      fp.init_rows(outline_width);
-    else if (cold)
-      fp.init_rows(std::sqrt(static_cast<double>(fp.getTotalArea())));
-    else
-      fp.init_square();
-    if (o.time_limit > 0) so.cpu_budget = std::max(o.time_limit - process_cpu_seconds() - kResultReserve, 1e-3);
-    so.stop = &g_signal;
     double last = -kProgressEvery;
-    const std::int64_t modules = fp.getTotalArea();
-    // Without a time limit the run ends when the acceptance falls from where
-    // it begins to where it ends, about geometrically: the share done.
-    const double t0 = so.init_temp, t1 = so.term_temp;
-    const bool budgeted = so.cpu_budget > 0;
-    so.progress = [&, t0, t1, budgeted](const Search_Progress& p) {
+    r = run_once(fp, settings, run, seed, process_cpu_seconds(), &g_signal, [&](const Run_Progress& p) {
       if (p.cpu_seconds - last < kProgressEvery) return;
       last = p.cpu_seconds;
-      const double dead = p.best_area > 0 ? 100.0 * static_cast<double>(p.best_area - modules) / static_cast<double>(p.best_area) : 0;
-      double share = -1;
-      if (!budgeted && t0 > t1 && t1 > 0 && p.actual_t > 0)
-        share = std::clamp(std::log(t0 / static_cast<double>(p.actual_t)) / std::log(t0 / t1), 0.0, 0.99);
       char line[128];
-      std::snprintf(line, sizeof line, "P %.4f %d %.3f %.4f\n", dead, p.best_fits ? 1 : 0, process_cpu_seconds(), share);
+      std::snprintf(line, sizeof line, "P %.4f %d %.3f %.4f\n", p.best_dead, p.best_fits ? 1 : 0, p.cpu_seconds,
+                    p.share);
       write_all(fd, line);  // a lost progress line only delays the display
-    };
-    const Search_Result sr = run_search(fp, so);
-    end_passes(fp, o.mode, o.mirror);
-    r.fits = sr.fits;
-    r.stopped = sr.stopped && g_signal != 0;
-    take_placement(fp, r);
+    });
   } catch (const Fplan_Error& e) {
     // Standard output is standard error here (above).
     std::cout << e.printed();
     std::cout.flush();
     ::_exit(exit_status(e));
   }
-  r.cpu_seconds = process_cpu_seconds();
   const bool sent = write_all(fd, encode_result(r)) == 0;
   ::_exit(sent ? EXIT_DONE : EXIT_OUTPUT);
 }
@@ -188,7 +143,7 @@ class Progress_Line {
 
 }  // namespace
 
-Run_Set run_all(Clo_Red_Graph& fp, const Fplan_Options& o, double outline_width, double outline_height,
+Run_Set run_all(Clo_Red_Graph& fp, const Fplan_Options& o, const Run_Settings& settings,
                 const std::function<void(const Run_Result&)>& report) {
   install_handlers();
   Run_Set set;
@@ -216,7 +171,7 @@ Run_Set run_all(Clo_Red_Graph& fp, const Fplan_Options& o, double outline_width,
     if (pid == 0) {
       ::close(fds[0]);
       for (auto& [fd, c] : running) ::close(fd);
-      child_run(fp, o, run, outline_width, outline_height, fds[1]);
+      child_run(fp, settings, o.seed + static_cast<std::uint32_t>(run), run, fds[1]);
     }
     ::close(fds[1]);
     if (pid < 0) {

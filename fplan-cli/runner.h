@@ -1,5 +1,6 @@
-// Runs of the search, each in a child process of its own (the engine and
-// its random sources are process-wide), at most --jobs at once.
+// Runs of the search, each in a child process of its own, at most --jobs at
+// once: a run that fails or is stopped by a signal cannot take the others
+// or the summary with it, and each run's processor time is its process's.
 #pragma once
 
 #include <functional>
@@ -7,7 +8,7 @@
 #include <vector>
 
 #include "fplan-cli/options.h"
-#include "fplan-cli/run_result.h"
+#include "api/run_result.h"
 #include "fplan/clo_red.h"
 
 struct Run_Set {
@@ -16,11 +17,11 @@ struct Run_Set {
   std::vector<std::string> failures;  // one line per run the engine failed in
 };
 
-/// Runs o.runs searches on copies of fp (seeds o.seed, o.seed + 1, ...), at
-/// most o.jobs at once; an outline of width 0 means none. `report` gets each
+/// Runs o.runs searches as `settings` say on copies of fp (seeds o.seed,
+/// o.seed + 1, ...), at most o.jobs at once. `report` gets each
 /// finished run in run order. SIGINT and SIGTERM stop every running search at
 /// its next move; those runs still send their best placement, no new run
 /// starts. Progress goes to standard error when it is a terminal and not
 /// o.quiet.
-Run_Set run_all(Clo_Red_Graph& fp, const Fplan_Options& o, double outline_width, double outline_height,
+Run_Set run_all(Clo_Red_Graph& fp, const Fplan_Options& o, const Run_Settings& settings,
                 const std::function<void(const Run_Result&)>& report);

@@ -82,7 +82,7 @@ class Run {
         moves_(fp, cost_, o.move_reach),
         alpha_(o.sample_alpha),
         beta_(o.sample_beta),
-        start_(process_cpu_seconds()) {
+        start_(thread_cpu_seconds()) {
     if (outlined()) cost_.set_outline({o.outline_width, o.outline_height}, kOutlineWeight);
   }
   Run(const Run&) = delete;
@@ -135,7 +135,7 @@ class Run {
     return false;
   }
   bool stopped() const { return stopped_; }
-  double elapsed() const { return process_cpu_seconds() - start_; }
+  double elapsed() const { return thread_cpu_seconds() - start_; }
   bool have_fit() const { return have_fit_; }
   const Solution& best_fit() const { return best_fit_; }
   Move_Policy& moves() { return moves_; }

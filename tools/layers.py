@@ -3,7 +3,7 @@
 
 Each folder's CMakeLists.txt declares its libraries and programs, their sources
 and what they link. A file belongs to the library or program that compiles it
-(a header to the one that compiles the .cpp of its name, or to its folder's only
+(a header to the one that compiles the .cpp of its name, or to its folder's first
 library). Every include of another library's header must reach a library that
 the includer links, directly or through others: no arrow runs up. Prints the
 libraries level by level (each above everything it includes) and every arrow
@@ -44,7 +44,7 @@ def owner_of(path, found):
         if f"{stem}.cpp" in found[t][1] or (path.suffix == ".cpp" and path.name in found[t][1]):
             return t
     libraries = [t for t in in_folder if t not in PROGRAMS]
-    return libraries[0] if len(libraries) == 1 else None
+    return libraries[0] if libraries else None
 
 
 def closure(name, found, seen=None):

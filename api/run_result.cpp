@@ -1,4 +1,4 @@
-#include "fplan-cli/run_result.h"
+#include "api/run_result.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,0 +1,224 @@
+#include "api/fplan_api.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "api/outline.h"
+#include "api/placement_text.h"
+#include "api/run_costs.h"
+#include "api/single_run.h"
+#include "api/version.h"
+#include "bookshelf/bookshelf.h"
+#include "errors/errors.h"
+#include "errors/exit_status.h"
+#include "input/input.h"
+#include "input/orientation.h"
+#include "io/write_all.h"
+
+struct fplan::Design::Loaded {
+  Clo_Red_Graph fp;
+  Loaded_Design design;
+  std::string source;
+};
+
+namespace fplan {
+
+namespace {
+
+// The library's errors, as the command line words them.
+[[noreturn]] void rethrow(const Fplan_Error& e) { throw Error(e.what(), exit_status(e)); }
+
+[[noreturn]] void bad_option(const std::string& what) { throw Error(what, EXIT_INPUT); }
+
+Run_Settings settings_of(const Options& o, const Clo_Red_Graph& fp) {
+  Run_Settings s;
+  if (o.mode == "area" || o.mode == "a")
+    s.mode = 'a';
+  else if (o.mode == "wire" || o.mode == "w")
+    s.mode = 'w';
+  else if (o.mode == "scaled" || o.mode == "s")
+    s.mode = 's';
+  else
+    bad_option("mode needs area, wire or scaled, got '" + o.mode + "'");
+  if (s.mode == 's') s.alpha = s.beta = 0.5f;
+  const auto weight = [](const char* name, double v) {
+    if (!std::isfinite(v) || v < 0 || v > 1e6) bad_option(std::string(name) + " needs a number from 0 to 1e6");
+    return static_cast<float>(v);
+  };
+  if (o.alpha) s.alpha = weight("alpha", *o.alpha);
+  if (o.beta) s.beta = weight("beta", *o.beta);
+  if (s.alpha == 0 && s.beta == 0) bad_option("alpha and beta cannot both be 0");
+  if (o.effort && o.time_limit) bad_option("time_limit and effort cannot be combined: the time limit sets the run length");
+  if (o.effort) {
+    if (*o.effort < 1 || *o.effort > 1000000) bad_option("effort needs a whole number from 1 to 1000000");
+    if (static_cast<long long>(*o.effort) * fp.size() * 2 > INT_MAX)
+      bad_option("effort " + std::to_string(*o.effort) + " is too large for " + std::to_string(fp.size()) + " modules");
+    s.effort = *o.effort;
+  }
+  if (o.time_limit) {
+    if (!std::isfinite(*o.time_limit) || *o.time_limit <= 0 || *o.time_limit > 1e7)
+      bad_option("time_limit needs a number of seconds greater than 0 and at most 10000000");
+    s.time_limit = *o.time_limit;
+  }
+  if (o.runs < 1 || o.runs > 100000) bad_option("runs needs a whole number from 1 to 100000");
+  if (o.jobs < 1 || o.jobs > 4096) bad_option("jobs needs a whole number from 1 to 4096");
+  s.mirror = o.mirror;
+  if (o.outline && (o.aspect || o.whitespace)) bad_option("outline cannot be combined with aspect or whitespace");
+  if (o.outline) {
+    const auto [w, h] = *o.outline;
+    if (!(w > 0 && h > 0 && w <= 1e12 && h <= 1e12)) bad_option("outline needs W and H greater than 0");
+    s.outline_width = w;
+    s.outline_height = h;
+  } else if (o.aspect || o.whitespace) {
+    const double r = o.aspect.value_or(1.0), p = o.whitespace.value_or(10.0);
+    if (!(r > 0 && r <= 1000)) bad_option("aspect needs a number greater than 0 and at most 1000");
+    if (!(p >= 0 && p <= 10000)) bad_option("whitespace needs a number of percent from 0 to 10000");
+    outline_from(fp.getTotalArea(), r, p, s.outline_width, s.outline_height);
+  }
+  if (s.outline_width > 0)
+    if (const std::string problem = outline_problem(fp, s.outline_width, s.outline_height); !problem.empty())
+      bad_option(problem);
+  return s;
+}
+
+Run run_of(const FloorPlan& fp, const Run_Result& r) {
+  Run out;
+  out.run = r.run + 1;
+  out.seed = r.seed;
+  out.area = r.area;
+  out.width = r.width;
+  out.height = r.height;
+  out.wire = r.wire;
+  out.dead_space = r.dead_space;
+  out.cost = r.cost;
+  out.cpu_seconds = r.cpu_seconds;
+  out.fits_outline = r.fits;
+  const Placement pl = run_placement(fp, r);
+  const Modules& modules = fp.get_modules();
+  out.rects.reserve(pl.modules.size());
+  for (std::size_t k = 0; k < pl.modules.size(); ++k) {
+    const bool turned = k < r.rotated.size() && r.rotated[k];
+    const unsigned char mirror = k < r.mirror.size() ? r.mirror[k] : 0;
+    out.rects.push_back({modules[k].name, static_cast<double>(pl.modules[k].x), static_cast<double>(pl.modules[k].y),
+                         static_cast<double>(pl.modules[k].w), static_cast<double>(pl.modules[k].h),
+                         orientation_name(turned, mirror), fp.soft_shape(static_cast<int>(k)) != nullptr});
+  }
+  return out;
+}
+
+}  // namespace
+
+Design Design::read(const std::string& path) {
+  auto loaded = std::make_shared<Loaded>();
+  try {
+    loaded->design = load_design(path, loaded->fp);
+  } catch (const Fplan_Error& e) {
+    rethrow(e);
+  }
+  loaded->source = path;
+  return Design(std::move(loaded));
+}
+
+Design Design::build(const std::vector<Block>&, const std::vector<Net>&, const std::vector<Pad>&, const std::string&) {
+  throw Error("building a design in memory is not available yet", EXIT_INPUT);
+}
+
+int Design::block_count() const { return loaded_->fp.size(); }
+
+std::vector<std::string> Design::block_names() const {
+  std::vector<std::string> names;
+  for (const Module& m : loaded_->fp.get_modules()) names.push_back(m.name);
+  return names;
+}
+
+std::int64_t Design::block_area() const { return loaded_->fp.getTotalArea(); }
+const std::string& Design::source() const { return loaded_->source; }
+const std::vector<std::string>& Design::notes() const { return loaded_->design.notes; }
+
+Result place(const Design& design, const Options& options) {
+  const Clo_Red_Graph& base = design.loaded().fp;
+  const Run_Settings s = settings_of(options, base);
+  const Run_Costs costs = run_costs(base, s);
+  const auto runs = static_cast<std::size_t>(options.runs);
+  std::vector<Run_Result> results(runs);
+  std::vector<std::exception_ptr> failures(runs);
+  std::size_t next = 0;
+  std::mutex next_lock;
+  // Each thread takes the next run and searches on its own copy of the design.
+  const auto worker = [&] {
+    for (;;) {
+      std::size_t k = 0;
+      {
+        const std::lock_guard<std::mutex> hold(next_lock);
+        if (next == runs) return;
+        k = next++;
+      }
+      try {
+        Clo_Red_Graph fp = base;
+        results[k] = run_once(fp, s, static_cast<int>(k), options.seed + static_cast<std::uint32_t>(k), 0, nullptr, {});
+      } catch (...) {
+        failures[k] = std::current_exception();
+      }
+    }
+  };
+  const std::size_t threads = std::min<std::size_t>(runs, static_cast<std::size_t>(options.jobs));
+  if (threads <= 1) {
+    worker();
+  } else {
+    std::vector<std::thread> pool;
+    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(worker);
+    for (std::thread& t : pool) t.join();
+  }
+  for (const std::exception_ptr& f : failures) {
+    if (!f) continue;
+    try {
+      std::rethrow_exception(f);
+    } catch (const Fplan_Error& e) {
+      rethrow(e);
+    }
+  }
+  for (Run_Result& r : results) r.cost = costs.of(r);
+  Result result;
+  result.best = best_run(results, costs);
+  result.outline_width = s.outline_width;
+  result.outline_height = s.outline_height;
+  try {
+    for (const Run_Result& r : results) result.runs.push_back(run_of(base, r));
+    result.pl_ = placement_pl_text({base, design.source(), runs, results[static_cast<std::size_t>(result.best)],
+                                    s.outline_width, s.outline_height});
+  } catch (const Fplan_Error& e) {
+    rethrow(e);
+  }
+  return result;
+}
+
+void Result::write_pl(const std::string& path) const {
+  const std::string temp = path + ".tmp" + std::to_string(::getpid());
+  const auto fail = [&](const char* what, int err) {
+    ::unlink(temp.c_str());
+    throw Error(path + ": " + what + " (" + std::strerror(err) + "); no output written", EXIT_OUTPUT);
+  };
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) throw Error(path + ": cannot be written (" + std::strerror(errno) + "); no output written", EXIT_OUTPUT);
+  if (const int err = write_all(fd, pl_); err != 0) {
+    ::close(fd);
+    fail("write failed", err);
+  }
+  if (::close(fd) != 0) fail("write failed", errno);
+  if (std::rename(temp.c_str(), path.c_str()) != 0) fail("cannot be replaced", errno);
+}
+
+const char* version() { return kFplanVersion; }
+
+}  // namespace fplan

@@ -1,0 +1,29 @@
+// A run's placement as the files other tools read: GSRC Bookshelf .pl.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "api/run_result.h"
+#include "fplan/fplan.h"
+#include "plot/placement.h"
+
+/// What the .pl names beside the placement.
+struct Pl_Source {
+  const FloorPlan& fp;     // the design as read
+  std::string input;       // the design's path, for the header comment
+  std::size_t runs = 1;    // of which `best` is the best
+  const Run_Result& best;
+  double outline_width = 0;  // 0: no outline
+  double outline_height = 0;
+};
+
+/// The run's placement as plot's Placement (rectangles in module order).
+/// Throws Plot_Error when the run's rectangles do not match the design.
+Placement run_placement(const FloorPlan& fp, const Run_Result& r);
+
+/// The best placement as a GSRC Bookshelf placement: "UCLA pl 1.0", then
+/// "name x y : N" per module with its lower-left corner, orientation N as
+/// read or W, turned a quarter turn anticlockwise (then FN, FS, S, FW, FE, E
+/// when mirrored).
+std::string placement_pl_text(const Pl_Source& out);

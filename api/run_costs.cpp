@@ -1,0 +1,57 @@
+#include "api/run_costs.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+double as_given(float v) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  return std::strtod(std::string(text, end).c_str(), nullptr);
+}
+
+double Run_Costs::of(const Run_Result& r) const {
+  const auto a = static_cast<double>(r.area), w = static_cast<double>(r.wire);
+  switch (mode) {
+    case 'w':
+      return alpha * a + beta * w;
+    case 's':
+      return alpha * a / module_area + (reference_wire > 0 ? beta * w / reference_wire : 0.0);
+    default:
+      return a;
+  }
+}
+
+Run_Costs run_costs(const Clo_Red_Graph& fp, const Run_Settings& s) {
+  Run_Costs c;
+  c.mode = s.mode;
+  c.alpha = as_given(s.alpha);
+  c.beta = as_given(s.beta);
+  c.module_area = std::max<double>(1, static_cast<double>(fp.getTotalArea()));
+  if (s.mode == 's') {
+    Clo_Red_Graph rows = fp;
+    rows.init_rows(std::sqrt(static_cast<double>(fp.getTotalArea())));
+    rows.packing();
+    rows.Compute_Wire_Length();
+    c.reference_wire = static_cast<double>(rows.getWire());
+  }
+  return c;
+}
+
+int best_run(const std::vector<Run_Result>& runs, const Run_Costs& costs) {
+  if (runs.empty()) return -1;
+  int best = 0;
+  for (int i = 1; i < static_cast<int>(runs.size()); ++i) {
+    const Run_Result& r = runs[static_cast<std::size_t>(i)];
+    const Run_Result& b = runs[static_cast<std::size_t>(best)];
+    if (r.fits != b.fits) {
+      if (r.fits) best = i;
+      continue;
+    }
+    const double cr = costs.of(r), cb = costs.of(b);
+    if (cr < cb || (cr == cb && r.run < b.run)) best = i;
+  }
+  return best;
+}

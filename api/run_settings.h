@@ -1,0 +1,17 @@
+// What every run of one placement job shares: the search's cost, its
+// length and the outline. The command line and the library fill it alike.
+#pragma once
+
+struct Run_Settings {
+  char mode = 'a';       // 'a' area, 'w' weighted area and wire, 's' both scaled
+  float alpha = 0.45f;   // weight of the area in modes wire and scaled
+  float beta = 0.55f;    // weight of the wire
+  int effort = 10;       // moves per module and temperature step, without a time limit
+  double time_limit = 0; // CPU seconds of each run; 0: the effort sets the length
+  bool mirror = true;    // modes wire and scaled: mirror modules where the wire gets shorter
+  // The engine holds a start placement to anneal from, at this acceptance.
+  bool from_start = false;
+  float start_temp = 0.4f;
+  double outline_width = 0;  // 0: no outline
+  double outline_height = 0;
+};
