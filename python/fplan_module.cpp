@@ -1,0 +1,140 @@
+// The Python module fplan: read a design, place it, read the result.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/fplan_api.h"
+
+namespace py = pybind11;
+
+namespace {
+
+py::tuple rect_tuple(const fplan::Rect& r) { return py::make_tuple(r.name, r.x, r.y, r.width, r.height, r.orientation); }
+
+py::list rects_of(const fplan::Run& run) {
+  py::list out;
+  for (const fplan::Rect& r : run.rects) out.append(rect_tuple(r));
+  return out;
+}
+
+// x, y, width, height per block: a numpy array of n x 4 where numpy is
+// present, else a list of tuples.
+py::object boxes_of(const fplan::Run& run) {
+  py::list rows;
+  for (const fplan::Rect& r : run.rects) rows.append(py::make_tuple(r.x, r.y, r.width, r.height));
+  try {
+    py::module_ numpy = py::module_::import("numpy");
+    return numpy.attr("array")(rows, py::arg("dtype") = "float64").attr("reshape")(run.rects.size(), 4);
+  } catch (const py::error_already_set&) {
+    return rows;
+  }
+}
+
+}  // namespace
+
+PYBIND11_MODULE(fplan, m) {
+  m.doc() = "Floorplanning by simulated annealing over constraint graphs: read a design, place it, read the result.";
+  m.attr("__version__") = fplan::version();
+  py::register_exception<fplan::Error>(m, "Error", PyExc_RuntimeError);
+
+  py::class_<fplan::Design>(m, "Design")
+      .def_property_readonly("blocks", &fplan::Design::block_count, "number of blocks")
+      .def_property_readonly("names", &fplan::Design::block_names, "the blocks' names, in the design's order")
+      .def_property_readonly("block_area", &fplan::Design::block_area, "sum of the blocks' areas")
+      .def_property_readonly("source", &fplan::Design::source, "the path it was read from")
+      .def_property_readonly("notes", &fplan::Design::notes, "the reader's warnings")
+      .def("__len__", &fplan::Design::block_count)
+      .def("__repr__", [](const fplan::Design& d) {
+        return "<fplan.Design " + (d.source().empty() ? std::string("built in memory") : d.source()) + ", " +
+               std::to_string(d.block_count()) + " blocks>";
+      });
+
+  py::class_<fplan::Run>(m, "Run")
+      .def_readonly("run", &fplan::Run::run)
+      .def_readonly("seed", &fplan::Run::seed)
+      .def_readonly("area", &fplan::Run::area)
+      .def_readonly("width", &fplan::Run::width)
+      .def_readonly("height", &fplan::Run::height)
+      .def_readonly("wire", &fplan::Run::wire)
+      .def_readonly("dead_space", &fplan::Run::dead_space)
+      .def_readonly("cost", &fplan::Run::cost)
+      .def_readonly("cpu_seconds", &fplan::Run::cpu_seconds)
+      .def_readonly("fits_outline", &fplan::Run::fits_outline)
+      .def_property_readonly("rects", &rects_of, "(name, x, y, w, h, orientation) per block")
+      .def_property_readonly("boxes", &boxes_of, "x, y, w, h per block (numpy array where numpy is present)");
+
+  // The result reads as its best run.
+  py::class_<fplan::Result>(m, "Result")
+      .def_readonly("runs", &fplan::Result::runs)
+      .def_property_readonly("best", [](const fplan::Result& r) { return r.best_run(); })
+      .def_property_readonly("area", [](const fplan::Result& r) { return r.best_run().area; })
+      .def_property_readonly("width", [](const fplan::Result& r) { return r.best_run().width; })
+      .def_property_readonly("height", [](const fplan::Result& r) { return r.best_run().height; })
+      .def_property_readonly("wire", [](const fplan::Result& r) { return r.best_run().wire; })
+      .def_property_readonly("dead_space", [](const fplan::Result& r) { return r.best_run().dead_space; })
+      .def_property_readonly("cost", [](const fplan::Result& r) { return r.best_run().cost; })
+      .def_property_readonly("seed", [](const fplan::Result& r) { return r.best_run().seed; })
+      .def_property_readonly("cpu_seconds", [](const fplan::Result& r) { return r.best_run().cpu_seconds; })
+      .def_property_readonly("fits_outline", [](const fplan::Result& r) { return r.best_run().fits_outline; })
+      .def_property_readonly("rects", [](const fplan::Result& r) { return rects_of(r.best_run()); })
+      .def_property_readonly("boxes", [](const fplan::Result& r) { return boxes_of(r.best_run()); })
+      .def_property_readonly("outline",
+                             [](const fplan::Result& r) -> py::object {
+                               if (r.outline_width <= 0) return py::none();
+                               return py::make_tuple(r.outline_width, r.outline_height);
+                             })
+      .def("pl_text", &fplan::Result::pl_text, "the best placement as fplan -o writes BASE.pl")
+      .def("to_pl", &fplan::Result::write_pl, py::arg("path"), "writes pl_text() to path, whole or not at all");
+
+  m.def("read", &fplan::Design::read, py::arg("path"),
+        "Reads a module file, or a Bookshelf design BASE (or BASE.blocks, with BASE.nets and BASE.pl).");
+
+  m.def(
+      "build",
+      [](const std::vector<std::pair<std::string, std::pair<std::int64_t, std::int64_t>>>& blocks,
+         const std::vector<std::vector<std::string>>& nets,
+         const std::vector<std::pair<std::string, std::pair<double, double>>>& pads, const std::string& name) {
+        std::vector<fplan::Block> b;
+        for (const auto& [n, size] : blocks) b.push_back({n, size.first, size.second});
+        std::vector<fplan::Net> ns;
+        for (const auto& pins : nets) ns.push_back({pins});
+        std::vector<fplan::Pad> ps;
+        for (const auto& [n, at] : pads) ps.push_back({n, at.first, at.second});
+        return fplan::Design::build(b, ns, ps, name);
+      },
+      py::arg("blocks"), py::arg("nets") = std::vector<std::vector<std::string>>{},
+      py::arg("pads") = std::vector<std::pair<std::string, std::pair<double, double>>>{}, py::arg("name") = "design",
+      "A design of hard blocks [(name, (w, h))], nets [[pin names]] and pads [(name, (x, y))].");
+
+  m.def(
+      "place",
+      [](const fplan::Design& d, const std::string& mode, std::uint32_t seed, std::optional<int> effort,
+         std::optional<double> time_limit, std::optional<std::pair<double, double>> outline, int runs, int jobs,
+         std::optional<double> alpha, std::optional<double> beta, std::optional<double> aspect,
+         std::optional<double> whitespace, bool mirror) {
+        fplan::Options o;
+        o.mode = mode;
+        o.seed = seed;
+        o.effort = effort;
+        o.time_limit = time_limit;
+        o.outline = outline;
+        o.runs = runs;
+        o.jobs = jobs;
+        o.alpha = alpha;
+        o.beta = beta;
+        o.aspect = aspect;
+        o.whitespace = whitespace;
+        o.mirror = mirror;
+        return fplan::place(d, o);
+      },
+      py::arg("design"), py::arg("mode") = "area", py::arg("seed") = 1, py::arg("effort") = py::none(),
+      py::arg("time_limit") = py::none(), py::arg("outline") = py::none(), py::arg("runs") = 1, py::arg("jobs") = 1,
+      py::arg("alpha") = py::none(), py::arg("beta") = py::none(), py::arg("aspect") = py::none(),
+      py::arg("whitespace") = py::none(), py::arg("mirror") = true, py::call_guard<py::gil_scoped_release>(),
+      "Places the design by `runs` seeded searches, `jobs` at once in threads, with the meanings of fplan's "
+      "options; the result reads as the best run.");
+}
