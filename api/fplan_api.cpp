@@ -138,7 +138,8 @@ int Design::block_count() const { return loaded_->fp.size(); }
 
 std::vector<std::string> Design::block_names() const {
   std::vector<std::string> names;
-  for (const Module& m : loaded_->fp.get_modules()) names.push_back(m.name);
+  const Modules& modules = loaded_->fp.get_modules();
+  for (int k = 0; k < loaded_->fp.size(); ++k) names.push_back(modules[static_cast<std::size_t>(k)].name);
   return names;
 }
 
