@@ -163,7 +163,11 @@ std::string svg_text(const Outcome& out) {
   std::snprintf(note, sizeof note, "fplan, mode %s, seed %u: dead space %.2f%%, wire %lld", out.o.mode_name.c_str(),
                 r.seed, r.dead_space, static_cast<long long>(r.wire));
   opt.note = note;
-  return draw_svg(out.fp, best_placement(out), opt);
+  opt.outline_width = out.outline_width;
+  opt.outline_height = out.outline_height;
+  Placement pl = best_placement(out);
+  pl.time = r.cpu_seconds;  // the placement's own text holds no time
+  return draw_svg(out.fp, pl, opt);
 }
 
 std::string def_text(const Outcome& out) { return def_document(layout_of(out)); }

@@ -266,7 +266,7 @@ TEST_F(Plot, InputErrors) {
       {"tiny.yal --rect tiny.yal", "expected the run time that starts block 1"},
       {"tiny.yal --rect missing.out", "missing.out: cannot open"},
       {"tiny.yal --report noreport.txt", "no final report"},
-      {"tiny.yal", "give exactly one of --rect FILE and --report FILE"},
+      {"tiny.yal", "give exactly one of --rect FILE, --report FILE and --pl FILE"},
       {"tiny.yal --report noreport.txt --block 1", "--block applies to --rect only"},
   };
   for (const auto& c : cases) {
