@@ -25,8 +25,15 @@ std::string def_document(const Layout& layout) {
   for (const Layout_Block& b : layout.blocks) {
     const std::string name = layout_name(b.name);
     // The corner given is that of the placed box whatever the orientation.
-    s += "- " + name + " " + name + " + " + (b.fixed ? "FIXED " : "PLACED ") +
-         coord(dbu(static_cast<double>(b.x)), dbu(static_cast<double>(b.y))) + " " + orient_name(b.orient) + " ;\n";
+    s += "- ";
+    s += name;
+    s += ' ';
+    s += name;
+    s += b.fixed ? " + FIXED " : " + PLACED ";
+    s += coord(dbu(static_cast<double>(b.x)), dbu(static_cast<double>(b.y)));
+    s += ' ';
+    s += orient_name(b.orient);
+    s += " ;\n";
   }
   s += "END COMPONENTS\n\n";
 

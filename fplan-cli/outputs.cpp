@@ -55,9 +55,9 @@ std::vector<Layout_Pad> pads_of(const Outcome& out, const Placement& pl) {
   if (const std::string base = bookshelf_base(out.o.input); !base.empty()) {
     const Bookshelf d = read_bookshelf(base + ".blocks", base + ".nets", base + ".pl", true);
     std::map<std::string, std::string> net_of;  // terminal -> its first net
-    for (std::size_t k = 0; k < d.nets.size(); ++k)
-      for (const Bookshelf_Pin& p : d.nets[k].pins)
-        if (!net_of.count(p.name)) net_of[p.name] = d.nets[k].name.empty() ? p.name : d.nets[k].name;
+    for (const Bookshelf_Net& n : d.nets)
+      for (const Bookshelf_Pin& p : n.pins)
+        if (!net_of.count(p.name)) net_of[p.name] = n.name.empty() ? p.name : n.name;
     for (const Bookshelf_Terminal& t : d.terminals)
       if (const auto n = net_of.find(t.name); n != net_of.end() && t.placed)
         pads.push_back({t.name, n->second, t.x, t.y});

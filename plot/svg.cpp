@@ -200,11 +200,11 @@ std::string draw_svg(const FloorPlan& fp, const Placement& pl, const Svg_Options
   if (outlined) {
     char size[96];
     std::snprintf(size, sizeof size, "%.6g x %.6g", opt.outline_width, opt.outline_height);
-    notes.push_back(std::string("Dashed red line: the fixed outline ") + size +
-                    (any_outside ? "; blocks with a red border cross it" : ""));
+    notes.emplace_back(std::string("Dashed red line: the fixed outline ") + size +
+                       (any_outside ? "; blocks with a red border cross it" : ""));
   }
-  if (any_soft) notes.push_back("Dashed border, paler fill: a soft block (its shape chosen by the search)");
-  if (!numbered.empty()) notes.push_back("Blocks too small for their name are numbered:");
+  if (any_soft) notes.emplace_back("Dashed border, paler fill: a soft block (its shape chosen by the search)");
+  if (!numbered.empty()) notes.emplace_back("Blocks too small for their name are numbered:");
   std::size_t longest_entry = 0;
   for (std::size_t k : numbered)
     longest_entry = std::max(longest_entry, std::to_string(k + 1).size() + 1 + modules[k].name.size());
@@ -334,7 +334,8 @@ std::string draw_svg(const FloorPlan& fp, const Placement& pl, const Svg_Options
     }
     for (std::size_t i = 0; i < numbered.size(); ++i) {
       const std::size_t k = numbered[i];
-      const double ex = margin + static_cast<double>(i / rows) * column_w;
+      const std::size_t column = i / rows;
+      const double ex = margin + static_cast<double>(column) * column_w;
       const double ey = y + static_cast<double>(i % rows + 1) * line_h;
       s += "<text class=\"legend-entry\" x=\"" + num(ex) + "\" y=\"" + num(ey) + "\">" + std::to_string(k + 1) + " " +
            escaped(modules[k].name) + "</text>\n";
