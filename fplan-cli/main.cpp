@@ -107,6 +107,8 @@ int fplan_main(int argc, char** argv) {
       files.emplace_back(o.out_base + ".rect", rect_text(out));
     }
     if (!o.svg.empty() && o.svg != "-") files.emplace_back(o.svg, svg_text(out));
+    if (!o.def.empty()) files.emplace_back(o.def, def_text(out));
+    if (!o.lef.empty()) files.emplace_back(o.lef, lef_text(out));
     if (!o.json.empty() && o.json != "-") files.emplace_back(o.json, json_text(out));
   } catch (const Plot_Error& e) {
     return fail(EXIT_ENGINE, std::string("the best placement does not match the design: ") + e.what());

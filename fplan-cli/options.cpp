@@ -197,6 +197,8 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
   app.add_option("--start-temp", start_temp, start_temp_help)->type_name("A");
   app.add_option("-o,--out", o.out_base, "write the best placement to BASE.pl and BASE.rect (BASE.pl given: the same)")->type_name("BASE");
   app.add_option("--svg", o.svg, "draw the best placement as SVG into FILE (- for standard output)")->type_name("FILE");
+  app.add_option("--def", o.def, "write the best placement as DEF into FILE (blocks, die, pads)")->type_name("FILE");
+  app.add_option("--lef", o.lef, "write every block as a LEF macro into FILE")->type_name("FILE");
   app.add_option("--json", o.json, "write the summary as JSON into FILE (- for standard output)")->type_name("FILE");
   bool no_mirror = false;
   app.add_flag("--no-mirror", no_mirror, "modes wire and scaled: never mirror a module (default: mirror where the wire gets shorter)");

@@ -42,6 +42,8 @@ struct Fplan_Options {
   float start_temp = kDefaultStartTemp;
   std::string out_base;     // BASE.pl and BASE.rect
   std::string svg;
+  std::string def;          // the best placement as DEF
+  std::string lef;          // the blocks as LEF macros
   std::string json;         // "-": standard output
   bool quiet = false;
   // In modes wire and scaled, the search's placement is finished by

@@ -1,8 +1,5 @@
 #include "fplan-cli/outputs.h"
 
-#include "api/placement_text.h"
-#include "api/run_costs.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,10 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "api/placement_text.h"
+#include "api/run_costs.h"
+#include "bookshelf/bookshelf.h"
 #include "errors/errors.h"
+#include "exchange/layout.h"
 #include "input/orientation.h"
 #include "io/write_all.h"
 #include "plot/placement.h"
@@ -28,6 +30,85 @@ Placement best_placement(const Outcome& out) { return run_placement(out.fp, best
 
 bool outlined(const Outcome& out) { return out.outline_width > 0; }
 
+bool is_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// BASE of a Bookshelf input, "" for a module file: the rule load_design reads by.
+std::string bookshelf_base(const std::string& input) {
+  if (input.ends_with(".blocks")) return input.substr(0, input.size() - 7);
+  if (!is_file(input) && is_file(input + ".blocks")) return input;
+  return "";
+}
+
+// By turned * 4 + mirror, as orientation_name names them.
+constexpr Orient kOrients[8] = {Orient::N, Orient::FN, Orient::FS, Orient::S,
+                                Orient::W, Orient::FW, Orient::FE, Orient::E};
+
+// The pads of the design: a Bookshelf design's terminals on a net, named
+// and placed as its files say; a module file's pads, named after their
+// nets, where the best run's wire length counted them.
+std::vector<Layout_Pad> pads_of(const Outcome& out, const Placement& pl) {
+  std::vector<Layout_Pad> pads;
+  if (const std::string base = bookshelf_base(out.o.input); !base.empty()) {
+    const Bookshelf d = read_bookshelf(base + ".blocks", base + ".nets", base + ".pl", true);
+    std::map<std::string, std::string> net_of;  // terminal -> its first net
+    for (const Bookshelf_Net& n : d.nets)
+      for (const Bookshelf_Pin& p : n.pins)
+        if (!net_of.count(p.name)) net_of[p.name] = n.name.empty() ? p.name : n.name;
+    for (const Bookshelf_Terminal& t : d.terminals)
+      if (const auto n = net_of.find(t.name); n != net_of.end() && t.placed)
+        pads.push_back({t.name, n->second, t.x, t.y});
+    return pads;
+  }
+  std::map<std::string, int> seen;
+  for (const Placed_Net& n : pl.nets)
+    for (std::size_t k = 0; k < n.pins.size(); ++k) {
+      if (!n.pad[k]) continue;
+      // A second pad on one net is told apart by a suffix.
+      const int count = ++seen[n.name];
+      const std::string name = count == 1 ? n.name : n.name + "_" + std::to_string(count);
+      pads.push_back({name, n.name, static_cast<double>(n.pins[k].x), static_cast<double>(n.pins[k].y)});
+    }
+  return pads;
+}
+
+// What DEF and LEF describe, from the best run.
+Layout layout_of(const Outcome& out) {
+  const Run_Result& r = best_of(out);
+  const Placement pl = best_placement(out);
+  const Modules& modules = out.fp.get_modules();
+  Layout L;
+  L.design = modules.back().name;
+  L.die_x1 = outlined(out) ? out.outline_width : static_cast<double>(pl.width);
+  L.die_y1 = outlined(out) ? out.outline_height : static_cast<double>(pl.height);
+  for (std::size_t k = 0; k < pl.modules.size(); ++k) {
+    const Module& m = modules[k];
+    const Placed_Module& at = pl.modules[k];
+    const bool turned = k < r.rotated.size() && r.rotated[k];
+    const unsigned char mirror = k < r.mirror.size() ? r.mirror[k] : 0;
+    Layout_Block b;
+    b.name = m.name;
+    b.x = at.x;
+    b.y = at.y;
+    b.width = turned ? at.h : at.w;
+    b.height = turned ? at.w : at.h;
+    b.orient = kOrients[(turned ? 4 : 0) + (mirror & (kMirrorX | kMirrorY))];
+    const Soft_Shape* shape = out.fp.soft_shape(k);
+    for (std::size_t p = 0; p < m.pins.size(); ++p) {
+      // A soft block's pins follow its final shape, as the wire length took them.
+      std::pair<int, int> xy{m.pins[p].x, m.pins[p].y};
+      if (shape) xy = scaled_pin(*shape, shape->read_pins[p], static_cast<int>(b.width), static_cast<int>(b.height));
+      std::string pin = "P";  // appended, not "P" + ...: GCC 12 warns falsely on that (-Wrestrict)
+      pin += std::to_string(p + 1);
+      b.pins.push_back({std::move(pin), static_cast<double>(xy.first), static_cast<double>(xy.second)});
+    }
+    L.blocks.push_back(std::move(b));
+  }
+  L.pads = pads_of(out, pl);
+  return L;
+}
 
 }  // namespace
 
@@ -45,8 +126,16 @@ std::string svg_text(const Outcome& out) {
   std::snprintf(note, sizeof note, "fplan, mode %s, seed %u: dead space %.2f%%, wire %lld", out.o.mode_name.c_str(),
                 r.seed, r.dead_space, static_cast<long long>(r.wire));
   opt.note = note;
-  return draw_svg(out.fp, best_placement(out), opt);
+  opt.outline_width = out.outline_width;
+  opt.outline_height = out.outline_height;
+  Placement pl = best_placement(out);
+  pl.time = r.cpu_seconds;  // the placement's own text holds no time
+  return draw_svg(out.fp, pl, opt);
 }
+
+std::string def_text(const Outcome& out) { return def_document(layout_of(out)); }
+
+std::string lef_text(const Outcome& out) { return lef_document(layout_of(out)); }
 
 std::string json_text(const Outcome& out) {
   using nlohmann::json;

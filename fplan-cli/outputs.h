@@ -33,6 +33,15 @@ std::string rect_text(const Outcome& out);
 /// The best placement drawn by the plot library.
 std::string svg_text(const Outcome& out);
 
+/// The best placement as DEF: die (the outline, else the chip), every block
+/// a component placed with its orientation, the pads (a Bookshelf design's
+/// terminals at their .pl places; a module file's pads where the wire
+/// length counted them) as fixed pins. See exchange/layout.h.
+std::string def_text(const Outcome& out);
+
+/// Every block as a LEF macro: its size as read, its pins at their places.
+std::string lef_text(const Outcome& out);
+
 /// The summary: input, mode, options, every run and which is best.
 std::string json_text(const Outcome& out);
 

@@ -1,4 +1,6 @@
-// fplan-plot: draws a placement of a module file as SVG.
+// fplan-plot: draws a placement of a module file or Bookshelf design as SVG.
+#include <sys/stat.h>
+
 #include <charconv>
 #include <exception>
 #include <fstream>
@@ -8,16 +10,21 @@
 #include <CLI/CLI.hpp>
 
 #include "errors/exit_status.h"
+#include "input/input.h"
+#include "input/start_placement.h"
 #include "plot/placement.h"
 #include "plot/svg.h"
 
 namespace {
 
 void usage(std::ostream& os) {
-  os << "Usage: fplan-plot MODULE_FILE --rect FILE [--block K] [options]\n"
-        "       fplan-plot MODULE_FILE --report FILE [options]\n"
-        "Draws a placement of MODULE_FILE as SVG: the last (or K-th) block of a quenlix\n"
-        "rectangle file, or the final report in morvane's standard output.\n"
+  os << "Usage: fplan-plot DESIGN --rect FILE [--block K] [options]\n"
+        "       fplan-plot DESIGN --report FILE [options]\n"
+        "       fplan-plot DESIGN --pl FILE [options]\n"
+        "Draws a placement of DESIGN (a module file, or a Bookshelf design BASE or\n"
+        "BASE.blocks with BASE.nets and BASE.pl) as SVG: the last (or K-th) block of a\n"
+        "rectangle file (quenlix, fplan -o), the final report in morvane's standard\n"
+        "output, or a Bookshelf placement (.pl: fplan -o, a benchmark's own .pl).\n"
         "Options:\n"
         "  -o FILE          write the SVG to FILE (default: standard output)\n"
         "  --nets[=bbox]    draw pins and each net's bounding box\n"
@@ -38,8 +45,25 @@ bool positive(const std::string& t, long& v) {
 
 std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
+bool is_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A Bookshelf design is read as fplan reads it; a module file as before, by
+// the module-file reader (whose messages name a missing file).
+Loaded_Design read_design(const std::string& input, Clo_Red_Graph& fp) {
+  if (input.ends_with(".blocks") || (!is_file(input) && is_file(input + ".blocks"))) {
+    Loaded_Design d = load_design(input, fp);
+    for (const std::string& n : d.notes) std::cerr << "fplan-plot: note: " << n << '\n';
+    return d;
+  }
+  fp.read(input, std::cerr);
+  return {};
+}
+
 struct Args {
-  std::string design, rect, report, out;
+  std::string design, rect, report, pl, out;
   long block = 0;  // 0: the last
   Svg_Options svg;
 };
@@ -49,10 +73,11 @@ struct Args {
 std::string parse(int argc, char** argv, Args& a) {
   std::string block, size, nets;
   try {
-    CLI::App app{"Draws a placement of a module file as SVG.", "fplan-plot"};
+    CLI::App app{"Draws a placement of a design as SVG.", "fplan-plot"};
     app.add_option("MODULE_FILE", a.design);
     app.add_option("--rect", a.rect)->take_last();
     app.add_option("--report", a.report)->take_last();
+    app.add_option("--pl", a.pl)->take_last();
     app.add_option("-o", a.out)->take_last();
     app.add_option("--block", block)->take_last();
     app.add_option("--size", size)->take_last();
@@ -77,7 +102,8 @@ std::string parse(int argc, char** argv, Args& a) {
   else if (!nets.empty())
     return "--nets takes bbox or star, got '" + nets + "'";
   if (a.design.empty()) return "no module file given";
-  if (a.rect.empty() == a.report.empty()) return "give exactly one of --rect FILE and --report FILE";
+  if (!a.rect.empty() + !a.report.empty() + !a.pl.empty() != 1)
+    return "give exactly one of --rect FILE, --report FILE and --pl FILE";
   if (a.block != 0 && a.rect.empty()) return "--block applies to --rect only";
   return "";
 }
@@ -97,10 +123,19 @@ int main(int argc, char** argv) {
 
   std::string svg;
   try {
-    FloorPlan fp;
-    fp.read(a.design, std::cerr);
+    Clo_Red_Graph fp;
+    const Loaded_Design design = read_design(a.design, fp);
     Placement pl;
-    if (!a.rect.empty()) {
+    if (!a.pl.empty()) {
+      const Start_Placement start = read_start_file(a.pl, fp, design.pads);
+      try {
+        // A module file's pads lie on its parent's outline, which the chip takes.
+        pl = placement_from_corners(fp, {start.x, start.y, start.turned, start.mirror, start.width, design.pads.empty()});
+      } catch (const Plot_Error& e) {
+        return fail(a.pl + ": the placement does not fit " + a.design + ": " + e.what());
+      }
+      a.svg.note = base_name(a.pl);
+    } else if (!a.rect.empty()) {
       std::ifstream in(a.rect, std::ios::binary);
       if (!in) return fail(a.rect + ": cannot open for reading");
       const std::vector<Rect_Block> blocks = read_rect_blocks(in, a.rect);
@@ -132,7 +167,7 @@ int main(int argc, char** argv) {
     }
     a.svg.title = base_name(a.design);
     svg = draw_svg(fp, pl, a.svg);
-  } catch (const Read_Error& e) {  // the module file's, or the placement's (Plot_Error)
+  } catch (const Read_Error& e) {  // the design's, or the placement's (Plot_Error)
     return fail(e.what());
   } catch (const std::exception& e) {
     return fail(std::string("cannot draw: ") + e.what());

@@ -7,6 +7,8 @@
 #include <limits>
 #include <map>
 #include <sstream>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -394,6 +396,61 @@ Placement placement_from_report(const FloorPlan& fp, const Final_Report& report)
         net.pins.push_back(pin_on(p, pl.modules[static_cast<std::size_t>(r.mod)]));
       }
       net.pad.push_back(r.mod == N);
+    }
+    pl.nets.push_back(std::move(net));
+  }
+  return pl;
+}
+
+Placement placement_from_corners(const FloorPlan& fp, const Corner_Placement& c) {
+  const int N = fp.size();
+  const Modules& modules = fp.get_modules();
+  Placement pl;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(N); ++k) {
+    const Module& m = modules[k];
+    if (c.x[k] < 0 || c.y[k] < 0)
+      throw Plot_Error("module " + m.name + " lies left of or below the origin (" + std::to_string(c.x[k]) + ", " +
+                       std::to_string(c.y[k]) + ")");
+    Placed_Module at{c.x[k], c.y[k], m.width, m.height, false};
+    if (const Soft_Shape* shape = fp.soft_shape(k)) {
+      if (c.width[k] > 0) at.w = c.width[k], at.h = soft_height(shape->area, c.width[k]);
+    } else if (c.turned[k]) {
+      std::swap(at.w, at.h);
+      at.rotated = true;
+    }
+    pl.width = std::max(pl.width, at.x + at.w);
+    pl.height = std::max(pl.height, at.y + at.h);
+    pl.modules.push_back(at);
+  }
+  pl.area = pl.width * pl.height;
+
+  const Module& root = modules.back();
+  const std::vector<std::string> names = net_names(fp);
+  const Nets& network = fp.get_network();
+  for (std::size_t i = 0; i < network.size(); ++i) {
+    Placed_Net net{names[i], {}, {}};
+    for (const Pin_Ref& r : network[i]) {
+      const auto k = static_cast<std::size_t>(r.mod);
+      const Pin& p = modules[k].pins[static_cast<std::size_t>(r.pin)];
+      if (r.mod == N) {
+        if (c.pads_on_chip)
+          net.pins.push_back({root.width > 0 ? std::int64_t{p.x} * pl.width / root.width : 0,
+                              root.height > 0 ? std::int64_t{p.y} * pl.height / root.height : 0});
+        else
+          net.pins.push_back({std::int64_t{root.x} + p.x, std::int64_t{root.y} + p.y});
+        net.pad.push_back(true);
+        continue;
+      }
+      const Placed_Module& at = pl.modules[k];
+      Pin q = p;
+      if (const Soft_Shape* shape = fp.soft_shape(k))
+        std::tie(q.x, q.y) = scaled_pin(*shape, shape->read_pins[static_cast<std::size_t>(r.pin)],
+                                        static_cast<int>(at.w), static_cast<int>(at.h));
+      Point xy = pin_on(q, at);
+      if (c.mirror[k] & kMirrorX) xy.x = 2 * at.x + at.w - xy.x;
+      if (c.mirror[k] & kMirrorY) xy.y = 2 * at.y + at.h - xy.y;
+      net.pins.push_back(xy);
+      net.pad.push_back(false);
     }
     pl.nets.push_back(std::move(net));
   }

@@ -59,6 +59,28 @@ std::vector<Rect_Block> read_rect_blocks(std::istream& in, const std::string& fi
 /// The placement of `block`, checked against the design `fp` it was made for.
 Placement placement_from_rect(const FloorPlan& fp, const Rect_Block& block);
 
+// ---- Bookshelf placements ----
+
+/// Lower-left corners and orientations by module (design order), as a
+/// Bookshelf .pl gives them: a quarter turn anticlockwise, then a mirror
+/// (kMirrorX | kMirrorY) of the placed module; a soft module's width (0: the
+/// shape it was read at).
+struct Corner_Placement {
+  std::vector<std::int64_t> x, y;
+  std::vector<char> turned;
+  std::vector<unsigned char> mirror;
+  std::vector<int> width;
+  // Pads scaled from the parent module's outline to the chip, as the
+  // engine counts them (a module file's); else where the design puts them
+  // (a Bookshelf design's terminals).
+  bool pads_on_chip = false;
+};
+
+/// The modules of fp at their corners, pins turned and mirrored with them,
+/// pads as c says; the chip from (0, 0) to the farthest
+/// module corner. Throws Plot_Error when a corner lies below or left of 0.
+Placement placement_from_corners(const FloorPlan& fp, const Corner_Placement& c);
+
 // ---- morvane's final report ----
 
 /// One graph dump: node labels by position, edges as 0-based positions.

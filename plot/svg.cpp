@@ -115,6 +115,7 @@ std::vector<Label> pad_labels(const std::vector<Pad>& pads, const Placement& pl,
 std::string draw_svg(const FloorPlan& fp, const Placement& pl, const Svg_Options& opt) {
   const Modules& modules = fp.get_modules();
   const bool with_nets = opt.nets != Net_Style::none;
+  const bool outlined = opt.outline_width > 0 && opt.outline_height > 0;
 
   std::set<Pad> pad_set;
   for (const Placed_Net& n : pl.nets)
@@ -122,7 +123,7 @@ std::string draw_svg(const FloorPlan& fp, const Placement& pl, const Svg_Options
       if (n.pad[k]) pad_set.insert({n.name, n.pins[k]});
   const std::vector<Pad> pads(pad_set.begin(), pad_set.end());
 
-  // Drawing extent: the chip, its pads and (when drawn) every pin.
+  // Drawing extent: the chip, the outline, its pads and (when drawn) every pin.
   std::int64_t x0 = 0, y0 = 0, x1 = std::max<std::int64_t>(pl.width, 1), y1 = std::max<std::int64_t>(pl.height, 1);
   auto cover = [&](const Point& p) {
     x0 = std::min(x0, p.x);
@@ -130,21 +131,12 @@ std::string draw_svg(const FloorPlan& fp, const Placement& pl, const Svg_Options
     x1 = std::max(x1, p.x);
     y1 = std::max(y1, p.y);
   };
+  if (outlined)
+    cover({static_cast<std::int64_t>(std::ceil(opt.outline_width)), static_cast<std::int64_t>(std::ceil(opt.outline_height))});
   for (const Pad& p : pads) cover(p.at);
   if (with_nets)
     for (const Placed_Net& n : pl.nets)
       for (const Point& p : n.pins) cover(p);
-
-  std::size_t longest_pad = 0;
-  for (const Pad& p : pads) longest_pad = std::max(longest_pad, p.name.size());
-  const double margin = std::max(30.0, 14 + kPadLabelFont * kCharWidth * static_cast<double>(longest_pad));
-  const double heading = 56;
-  const double scale = opt.size / static_cast<double>(std::max(x1 - x0, y1 - y0));
-  // Whole pixels, so a renderer gives exactly this size.
-  const double canvas_w = std::ceil(std::max(560.0, static_cast<double>(x1 - x0) * scale + 2 * margin));
-  const double canvas_h = std::ceil(static_cast<double>(y1 - y0) * scale + 2 * margin + heading);
-  auto X = [&](double x) { return margin + (x - static_cast<double>(x0)) * scale; };
-  auto Y = [&](double y) { return heading + margin + (static_cast<double>(y1) - y) * scale; };
 
   const std::int64_t area = pl.width * pl.height;
   const std::int64_t total = fp.getTotalArea();
@@ -157,6 +149,85 @@ std::string draw_svg(const FloorPlan& fp, const Placement& pl, const Svg_Options
   if (pl.time) line2 += ", " + num(*pl.time) + " s";
   if (!opt.note.empty()) line2 += "; " + opt.note;
 
+  // Which modules cross the outline, which are soft, which get a number.
+  std::vector<bool> outside(pl.modules.size(), false), soft(pl.modules.size(), false);
+  bool any_outside = false, any_soft = false;
+  for (std::size_t k = 0; k < pl.modules.size(); ++k) {
+    const Placed_Module& m = pl.modules[k];
+    outside[k] = outlined && (static_cast<double>(m.x + m.w) > opt.outline_width ||
+                              static_cast<double>(m.y + m.h) > opt.outline_height);
+    soft[k] = fp.soft_shape(k) != nullptr;
+    any_outside = any_outside || outside[k];
+    any_soft = any_soft || soft[k];
+  }
+
+  std::size_t longest_pad = 0;
+  for (const Pad& p : pads) longest_pad = std::max(longest_pad, p.name.size());
+  const double margin = std::max(30.0, 14 + kPadLabelFont * kCharWidth * static_cast<double>(longest_pad));
+  const double heading = 56;
+  const double scale = opt.size / static_cast<double>(std::max(x1 - x0, y1 - y0));
+  auto X = [&](double x) { return margin + (x - static_cast<double>(x0)) * scale; };
+  auto Y = [&](double y) { return heading + margin + (static_cast<double>(y1) - y) * scale; };
+
+  // Module labels: the name where it fits at a legible size, else the number.
+  struct Module_Label {
+    std::string text;
+    double font;
+  };
+  std::vector<Module_Label> labels;
+  std::vector<std::size_t> numbered;
+  for (std::size_t k = 0; k < pl.modules.size(); ++k) {
+    const Placed_Module& m = pl.modules[k];
+    const double w = static_cast<double>(m.w) * scale, h = static_cast<double>(m.h) * scale;
+    auto fitting = [&](const std::string& text) {
+      return std::min({14.0, 0.7 * h, (w - 4) / (kCharWidth * static_cast<double>(std::max<std::size_t>(text.size(), 1)))});
+    };
+    const std::string& name = modules[k].name;
+    if (fitting(name) >= 6) {
+      labels.push_back({name, fitting(name)});
+      continue;
+    }
+    // A number too large for its module is still drawn, small, so that
+    // every module can be looked up.
+    const std::string number = std::to_string(k + 1);
+    labels.push_back({number, std::max(4.0, fitting(number))});
+    numbered.push_back(k);
+  }
+
+  // The legend below the drawing: what the styles mean, then the numbers.
+  constexpr double kLegendFont = 11;
+  std::vector<std::string> notes;
+  if (outlined) {
+    char size[96];
+    std::snprintf(size, sizeof size, "%.6g x %.6g", opt.outline_width, opt.outline_height);
+    notes.emplace_back(std::string("Dashed red line: the fixed outline ") + size +
+                       (any_outside ? "; blocks with a red border cross it" : ""));
+  }
+  if (any_soft) notes.emplace_back("Dashed border, paler fill: a soft block (its shape chosen by the search)");
+  if (!numbered.empty()) notes.emplace_back("Blocks too small for their name are numbered:");
+  std::size_t longest_entry = 0;
+  for (std::size_t k : numbered)
+    longest_entry = std::max(longest_entry, std::to_string(k + 1).size() + 1 + modules[k].name.size());
+
+  // Whole pixels, so a renderer gives exactly this size; wide enough for the
+  // heading (bold glyphs at most 0.7 of the font size wide on average), the
+  // notes and one column of numbers.
+  constexpr double kBoldWidth = 0.7, kTextWidth = 0.64;
+  double text_w = std::max(16 * kBoldWidth * static_cast<double>(line1.size()),
+                           12 * kTextWidth * static_cast<double>(line2.size()));
+  for (const std::string& n : notes) text_w = std::max(text_w, kLegendFont * kTextWidth * static_cast<double>(n.size()));
+  const double column_w = kLegendFont * kTextWidth * static_cast<double>(longest_entry + 3);
+  text_w = std::max(text_w, column_w);
+  const double canvas_w =
+      std::ceil(std::max({560.0, static_cast<double>(x1 - x0) * scale + 2 * margin, text_w + 2 * margin}));
+  const double line_h = kLegendFont * 1.5;
+  const auto columns = static_cast<std::size_t>(std::max(1.0, std::floor((canvas_w - 2 * margin) / column_w)));
+  const std::size_t rows = (numbered.size() + columns - 1) / columns;
+  const double drawing_bottom = heading + 2 * margin + static_cast<double>(y1 - y0) * scale;
+  // Below its last line the legend keeps room for descenders.
+  const double legend_h = notes.empty() ? 0 : 10 + static_cast<double>(notes.size() + rows) * line_h + 8;
+  const double canvas_h = std::ceil(drawing_bottom + legend_h);
+
   std::string s;
   s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   const std::string cw = std::to_string(static_cast<long>(canvas_w)), ch = std::to_string(static_cast<long>(canvas_h));
@@ -165,34 +236,45 @@ std::string draw_svg(const FloorPlan& fp, const Placement& pl, const Svg_Options
        "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\">\n";
   s += "<title>" + escaped(line1) + "</title>\n";
   s += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-  s += "<text x=\"" + num(margin) + "\" y=\"22\" font-size=\"16\" font-weight=\"bold\">" + escaped(line1) + "</text>\n";
-  s += "<text x=\"" + num(margin) + "\" y=\"42\" font-size=\"12\" fill=\"#333333\">" + escaped(line2) + "</text>\n";
+  s += "<text class=\"title\" x=\"" + num(margin) + "\" y=\"22\" font-size=\"16\" font-weight=\"bold\">" +
+       escaped(line1) + "</text>\n";
+  s += "<text class=\"subtitle\" x=\"" + num(margin) + "\" y=\"42\" font-size=\"12\" fill=\"#333333\">" +
+       escaped(line2) + "</text>\n";
 
   s += "<rect class=\"chip\" x=\"" + num(X(0)) + "\" y=\"" + num(Y(static_cast<double>(pl.height))) +
        "\" width=\"" + num(static_cast<double>(pl.width) * scale) + "\" height=\"" +
        num(static_cast<double>(pl.height) * scale) + "\" fill=\"#f2f2f2\" stroke=\"#000000\" stroke-width=\"2\"/>\n";
 
-  s += "<g stroke=\"#1e1e1e\" stroke-width=\"" + num(std::clamp(scale * 2, 0.5, 1.2)) + "\">\n";
+  const double stroke = std::clamp(scale * 2, 0.5, 1.2);
+  s += "<g stroke=\"#1e1e1e\" stroke-width=\"" + num(stroke) + "\">\n";
   for (std::size_t k = 0; k < pl.modules.size(); ++k) {
     const Placed_Module& m = pl.modules[k];
     const std::string& name = modules[k].name;
     const double w = static_cast<double>(m.w) * scale, h = static_cast<double>(m.h) * scale;
-    s += "<g><title>" + escaped(name) + ": " + std::to_string(m.w) + " x " + std::to_string(m.h) + " at (" +
-         std::to_string(m.x) + ", " + std::to_string(m.y) + ")" + (m.rotated ? ", rotated" : "") + "</title>";
+    s += std::string("<g") + (outside[k] ? " class=\"outside\"" : "") + "><title>" + escaped(name) + ": " +
+         std::to_string(m.w) + " x " + std::to_string(m.h) + " at (" + std::to_string(m.x) + ", " +
+         std::to_string(m.y) + ")" + (m.rotated ? ", rotated" : "") + (soft[k] ? ", soft" : "") +
+         (outside[k] ? ", crosses the outline" : "") + "</title>";
     s += "<rect class=\"module\" x=\"" + num(X(static_cast<double>(m.x))) + "\" y=\"" +
          num(Y(static_cast<double>(m.y + m.h))) + "\" width=\"" + num(w) + "\" height=\"" + num(h) + "\" fill=\"" +
-         hsl(hue(k), 0.55, 0.68) + "\"/>";
-    // The label shrinks to fit its module and is left out below a legible size.
-    const double font = std::min({14.0, 0.7 * h, (w - 4) / (kCharWidth * static_cast<double>(std::max<std::size_t>(name.size(), 1)))});
-    if (font >= 6) {
-      s += "<text x=\"" + num(X(static_cast<double>(m.x) + static_cast<double>(m.w) / 2)) + "\" y=\"" +
-           num(Y(static_cast<double>(m.y) + static_cast<double>(m.h) / 2) + 0.35 * font) +
-           "\" font-size=\"" + num(font) + "\" text-anchor=\"middle\" stroke=\"none\" fill=\"#111111\">" +
-           escaped(name) + "</text>";
-    }
+         (soft[k] ? hsl(hue(k), 0.45, 0.86) : hsl(hue(k), 0.55, 0.68)) + "\"";
+    if (soft[k]) s += " stroke-dasharray=\"" + num(std::max(2.0, 4 * stroke)) + " " + num(std::max(1.5, 2.5 * stroke)) + "\"";
+    if (outside[k]) s += " stroke=\"#d00000\" stroke-width=\"" + num(std::max(2.0, 2.5 * stroke)) + "\"";
+    s += "/>";
+    const Module_Label& l = labels[k];
+    s += "<text x=\"" + num(X(static_cast<double>(m.x) + static_cast<double>(m.w) / 2)) + "\" y=\"" +
+         num(Y(static_cast<double>(m.y) + static_cast<double>(m.h) / 2) + 0.35 * l.font) + "\" font-size=\"" +
+         num(l.font) + "\" text-anchor=\"middle\" stroke=\"none\" fill=\"#111111\">" + escaped(l.text) + "</text>";
     s += "</g>\n";
   }
   s += "</g>\n";
+
+  if (outlined) {
+    s += "<rect class=\"outline\" x=\"" + num(X(0)) + "\" y=\"" + num(Y(opt.outline_height)) + "\" width=\"" +
+         num(opt.outline_width * scale) + "\" height=\"" + num(opt.outline_height * scale) +
+         "\" fill=\"none\" stroke=\"#d00000\" stroke-width=\"2\" stroke-dasharray=\"8 4\"><title>fixed outline " +
+         num(opt.outline_width) + " x " + num(opt.outline_height) + "</title></rect>\n";
+  }
 
   if (with_nets) {
     s += "<g fill=\"none\" stroke-opacity=\"0.6\" stroke-width=\"1\">\n";
@@ -240,6 +322,24 @@ std::string draw_svg(const FloorPlan& fp, const Placement& pl, const Svg_Options
     for (const Label& l : pad_labels(pads, pl, X, Y))
       s += "<text x=\"" + num(l.x) + "\" y=\"" + num(l.y) + "\" font-size=\"" + num(kPadLabelFont) +
            "\" text-anchor=\"" + l.anchor + "\" fill=\"#333333\">" + escaped(l.text) + "</text>\n";
+    s += "</g>\n";
+  }
+
+  if (!notes.empty()) {
+    s += "<g class=\"legend\" font-size=\"" + num(kLegendFont) + "\" fill=\"#222222\">\n";
+    double y = drawing_bottom + 10;
+    for (const std::string& n : notes) {
+      y += line_h;
+      s += "<text x=\"" + num(margin) + "\" y=\"" + num(y) + "\">" + escaped(n) + "</text>\n";
+    }
+    for (std::size_t i = 0; i < numbered.size(); ++i) {
+      const std::size_t k = numbered[i];
+      const std::size_t column = i / rows;
+      const double ex = margin + static_cast<double>(column) * column_w;
+      const double ey = y + static_cast<double>(i % rows + 1) * line_h;
+      s += "<text class=\"legend-entry\" x=\"" + num(ex) + "\" y=\"" + num(ey) + "\">" + std::to_string(k + 1) + " " +
+           escaped(modules[k].name) + "</text>\n";
+    }
     s += "</g>\n";
   }
   s += "</svg>\n";

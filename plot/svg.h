@@ -13,8 +13,15 @@ struct Svg_Options {
   std::string note;   // a second heading line (source, block), may be empty
   Net_Style nets = Net_Style::none;
   int size = 1000;  // pixels along the longer side of the drawing
+  // A fixed outline [0, W] x [0, H] the run was given; 0: none. It is drawn,
+  // and blocks that cross it are marked.
+  double outline_width = 0;
+  double outline_height = 0;
 };
 
 /// The whole SVG document. Every module is a rectangle of class "module"
-/// labelled with its name where the label fits; y grows upward.
+/// labelled with its name where the label fits, else with its number (from
+/// 1, in design order), which a legend below the drawing resolves; soft
+/// modules have a paler fill and a dashed border; y grows upward. The
+/// canvas is wide enough for the heading lines whatever the chip's shape.
 std::string draw_svg(const FloorPlan& fp, const Placement& pl, const Svg_Options& opt);

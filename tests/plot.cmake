@@ -2,4 +2,4 @@
 # needs rsvg-convert from Debian's librsvg2-bin and is skipped without it).
 fplan_test(test_plot test_plot.cpp)
 target_link_libraries(test_plot PRIVATE plot)
-add_dependencies(test_plot fplan-plot morvane quenlix)
+add_dependencies(test_plot fplan-plot morvane quenlix fplan)

@@ -27,7 +27,7 @@ def targets():
         if folder in SKIP or folder.startswith("build"):
             continue
         text = re.sub(r"#.*", "", cmake.read_text())
-        for kind, body in re.findall(r"add_(library|executable)\(([^)]*)\)", text):
+        for kind, body in re.findall(r"(add_library|add_executable|pybind11_add_module)\(([^)]*)\)", text):
             name, *rest = body.split()
             sources = [s for s in rest if s.endswith(".cpp")]
             found[name] = (folder, sources, [])
