@@ -143,7 +143,8 @@ std::string json_text(const Outcome& out) {
   const auto text_or_null = [](const std::string& v) { return v.empty() ? json(nullptr) : json(v); };
   json options = {{"alpha", as_given(o.alpha)}, {"beta", as_given(o.beta)}, {"seed", o.seed},
                   {"seed_given", o.seed_given},  {"runs", o.runs},           {"jobs", o.jobs},
-                  {"out", text_or_null(o.out_base)}, {"svg", text_or_null(o.svg)}};
+                  {"out", text_or_null(o.out_base)}, {"svg", text_or_null(o.svg)}, {"def", text_or_null(o.def)},
+                  {"lef", text_or_null(o.lef)}};
   // The run length follows either the time limit or the effort, never both.
   options["time_limit"] = o.time_limit > 0 ? json(o.time_limit) : json(nullptr);
   options["effort"] = o.time_limit > 0 ? json(nullptr) : json(o.effort);
