@@ -70,7 +70,7 @@ Start_Placement read_start(std::istream& in, const std::string& file, const Floo
       }
     }
     if (!(t.size() == 3 || (t.size() == 5 && t[3] == ":")))
-      fail("expected 'NAME X Y [: ORIENTATION] [/FIXED]', found '" + line + "'");
+      fail("expected 'NAME X Y [: ORIENTATION]', found '" + line + "'");
     std::int64_t x = 0, y = 0;
     if (!coordinate(t[1], x) || !coordinate(t[2], y)) fail("bad coordinates '" + t[1] + " " + t[2] + "'");
     bool turned = false;
