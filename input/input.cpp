@@ -7,7 +7,6 @@
 #include <iterator>
 #include <sstream>
 
-#include "bookshelf/bookshelf.h"
 #include "input/keyword_check.h"
 
 namespace {
@@ -98,19 +97,20 @@ void read_module_file(const std::string& input, Clo_Red_Graph& fp, Loaded_Design
   }
 }
 
-void read_bookshelf_design(const std::string& base, Clo_Red_Graph& fp, Loaded_Design& loaded) {
-  const std::string blocks = base + ".blocks", nets = base + ".nets", pl = base + ".pl";
-  const Bookshelf design = read_bookshelf(blocks, nets, pl, true);
-  loaded.notes.insert(loaded.notes.end(), design.warnings.begin(), design.warnings.end());
+}  // namespace
+
+Loaded_Design load_bookshelf(const Bookshelf& design, const std::string& blocks_file, Clo_Red_Graph& fp) {
+  Loaded_Design loaded;
+  loaded.notes = design.warnings;
   // The module file names the modules B1, B2, ... whatever the blocks'
   // names; they get their own back once read.
-  const std::string text = to_module_file(design, design_name(blocks), "From " + blocks + ", " + nets + ", " + pl + ";",
-                                          loaded.notes, Block_Names::numbered);
+  const std::string text = to_module_file(design, design_name(blocks_file), "From " + blocks_file + ";", loaded.notes,
+                                          Block_Names::numbered);
   try {
-    read_module_text(fp, text, blocks, loaded.notes);
+    read_module_text(fp, text, blocks_file, loaded.notes);
   } catch (const Read_Error& e) {
     // Lines of the text made here mean nothing to the user.
-    throw Read_Error(blocks, 0, e.problem().empty() ? e.what() : e.problem());
+    throw Read_Error(blocks_file, 0, e.problem().empty() ? e.what() : e.problem());
   }
   // Modules follow the blocks in order.
   for (std::size_t i = 0; i < design.blocks.size(); ++i) {
@@ -118,23 +118,22 @@ void read_bookshelf_design(const std::string& base, Clo_Red_Graph& fp, Loaded_De
     std::string why;
     if (b.soft && !fp.make_soft(static_cast<int>(i) + 1, static_cast<std::int64_t>(std::ceil(b.area)), b.min_aspect,
                                 b.max_aspect, why))
-      throw Read_Error(blocks, 0, "soft block '" + b.name + "': " + why);
+      throw Read_Error(blocks_file, 0, "soft block '" + b.name + "': " + why);
     fp.set_module_name(i, b.name);
   }
   for (const Bookshelf_Terminal& t : design.terminals) {
     loaded.pads.insert(t.name);
     loaded.terminals.push_back({t.name, t.placed, t.x, t.y});
   }
+  return loaded;
 }
-
-}  // namespace
 
 Loaded_Design load_design(const std::string& input, Clo_Red_Graph& fp) {
   Loaded_Design loaded;
   if (const std::string base = bookshelf_base(input); base.empty())
     read_module_file(input, fp, loaded);
   else
-    read_bookshelf_design(base, fp, loaded);
+    loaded = load_bookshelf(read_bookshelf(base + ".blocks", base + ".nets", base + ".pl", true), base + ".blocks", fp);
   if (fp.size() < 1) throw Read_Error(input, 0, "the design has no module to place");
   return loaded;
 }

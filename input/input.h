@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bookshelf/bookshelf.h"
 #include "fplan/clo_red.h"
 
 /// A terminal of a Bookshelf design as its files give it.
@@ -35,3 +36,8 @@ struct Loaded_Design {
 /// on input it cannot take: also a folder, a placement or net file given
 /// as the design, and a module of zero width or height.
 Loaded_Design load_design(const std::string& input, Clo_Red_Graph& fp);
+
+/// Makes fp the Bookshelf design `design`, read from `blocks_file` (named
+/// in messages), as load_design does: through a module file of numbered
+/// modules that then get their blocks' names back, soft blocks made soft.
+Loaded_Design load_bookshelf(const Bookshelf& design, const std::string& blocks_file, Clo_Red_Graph& fp);
