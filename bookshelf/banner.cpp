@@ -14,7 +14,7 @@ bool is_number(const std::string& t) {
 }  // namespace
 
 bool is_banner(const std::vector<std::string>& words) {
-  if (words.size() < 3) return false;
+  if (words.size() != 3) return false;
   const std::string& who = words.front();
   if (who != "UCLA" && who != "UCSC" && who != "UMICH") return false;
   return !is_number(words[1]) && is_number(words.back());

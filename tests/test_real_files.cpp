@@ -191,7 +191,8 @@ TEST(BookshelfBanners, EveryFormatsBannerIsPassedOver) {
     EXPECT_EQ(refusal(t), "accepted");
   }
   EXPECT_TRUE(is_banner({"UMICH", "blocks", "1.0"}));
-  EXPECT_FALSE(is_banner({"UCLA", "10", "20"}));  // a block named UCLA
+  EXPECT_FALSE(is_banner({"UCLA", "10", "20"}));  // blocks named UCLA
+  EXPECT_FALSE(is_banner({"UCLA", "softrectangular", "9", "1", "2"}));
   EXPECT_FALSE(is_banner({"UCLA", "pl"}));
 }
 
