@@ -6,6 +6,8 @@
 #include <vector>
 
 /// Whether the words of a line are such a banner: UCLA, UCSC or UMICH, a
-/// word that is no number (the file kind), and a version number. A line of
-/// a block named UCLA ("UCLA 10 20", "UCLA softrectangular 9 1 2") is none.
+/// word that is no number (the file kind), and a version number; or, with
+/// the version left out, UCLA, UCSC or UMICH and blocks, nets or pl. A line
+/// of a block named UCLA ("UCLA 10 20", "UCLA softrectangular 9 1 2",
+/// "UCLA terminal") is none.
 bool is_banner(const std::vector<std::string>& words);

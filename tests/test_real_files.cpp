@@ -193,7 +193,8 @@ TEST(BookshelfBanners, EveryFormatsBannerIsPassedOver) {
   EXPECT_TRUE(is_banner({"UMICH", "blocks", "1.0"}));
   EXPECT_FALSE(is_banner({"UCLA", "10", "20"}));  // blocks named UCLA
   EXPECT_FALSE(is_banner({"UCLA", "softrectangular", "9", "1", "2"}));
-  EXPECT_FALSE(is_banner({"UCLA", "pl"}));
+  EXPECT_TRUE(is_banner({"UCLA", "pl"}));
+  EXPECT_FALSE(is_banner({"UCLA", "terminal"}));
 }
 
 TEST(BookshelfCounts, EachWrongCountIsOneWarningAndTheFileIsRead) {
