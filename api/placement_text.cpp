@@ -24,9 +24,11 @@ std::string placement_pl_text(const Pl_Source& out) {
   const Modules& modules = out.fp.get_modules();
   std::string s = "UCLA pl 1.0\n";
   char line[512];
-  std::snprintf(line, sizeof line, "# %s: best of %s on %s, seed %u, area %lld (%lld x %lld), wire %lld\n",
-                kFplanVersion, plural(out.runs, "run", "runs").c_str(), out.input.c_str(), r.seed, static_cast<long long>(r.area),
-                static_cast<long long>(r.width), static_cast<long long>(r.height), static_cast<long long>(r.wire));
+  // The path goes in whole, whatever its length.
+  s += std::string("# ") + kFplanVersion + ": best of " + plural(out.runs, "run", "runs") + " on " + out.input;
+  std::snprintf(line, sizeof line, ", seed %u, area %lld (%lld x %lld), wire %lld\n", r.seed,
+                static_cast<long long>(r.area), static_cast<long long>(r.width), static_cast<long long>(r.height),
+                static_cast<long long>(r.wire));
   s += line;
   s += "# Lower-left corners; N: as read, W: turned a quarter turn anticlockwise.\n";
   bool mirrored = false;
@@ -44,9 +46,9 @@ std::string placement_pl_text(const Pl_Source& out) {
   for (std::size_t k = 0; k < pl.modules.size(); ++k) {
     const bool turned = k < r.rotated.size() && r.rotated[k];
     const unsigned char mirror = k < r.mirror.size() ? r.mirror[k] : 0;
-    std::snprintf(line, sizeof line, "%s\t%lld\t%lld\t: %s", modules[k].name.c_str(),
-                  static_cast<long long>(pl.modules[k].x), static_cast<long long>(pl.modules[k].y),
-                  orientation_name(turned, mirror));
+    s += modules[k].name;
+    std::snprintf(line, sizeof line, "\t%lld\t%lld\t: %s", static_cast<long long>(pl.modules[k].x),
+                  static_cast<long long>(pl.modules[k].y), orientation_name(turned, mirror));
     s += line;
     if (out.fp.soft_shape(k)) {
       std::snprintf(line, sizeof line, "\t# %lld x %lld", static_cast<long long>(pl.modules[k].w),
@@ -54,6 +56,15 @@ std::string placement_pl_text(const Pl_Source& out) {
       s += line;
     }
     s += '\n';
+  }
+  if (out.terminals != nullptr && !out.terminals->empty()) {
+    s += "\n# Terminals, where the design puts them.\n";
+    for (const Loaded_Pad& t : *out.terminals) {
+      if (!t.placed) continue;
+      s += t.name;
+      std::snprintf(line, sizeof line, "\t%.10g\t%.10g\t: N\n", t.x, t.y);
+      s += line;
+    }
   }
   return s;
 }

@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "api/run_result.h"
 #include "fplan/fplan.h"
+#include "input/input.h"
 #include "plot/placement.h"
 
 /// What the .pl names beside the placement.
@@ -16,6 +18,7 @@ struct Pl_Source {
   const Run_Result& best;
   double outline_width = 0;  // 0: no outline
   double outline_height = 0;
+  const std::vector<Loaded_Pad>* terminals = nullptr;  // listed after the blocks
 };
 
 /// The run's placement as plot's Placement (rectangles in module order).

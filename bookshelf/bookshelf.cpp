@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
 #include <set>
 #include <sstream>
 #include <unordered_map>
+
+#include "bookshelf/banner.h"
 
 namespace {
 
@@ -17,12 +20,10 @@ namespace {
 
 class Line_Reader {
  public:
-  explicit Line_Reader(const std::string& path) : path_(path), in_(path, std::ios::binary) {
-    if (!in_) throw Read_Error(path, 0, "cannot open for reading");
-  }
+  Line_Reader(std::istream& in, const std::string& file) : file_(file), in_(in) {}
 
   // Next line that holds more than a comment or blanks, without its comment;
-  // the format's banner line ("UCSC blocks 1.0", "UCLA nets 1.0") is skipped.
+  // a banner line first in the file ("UCLA nets 1.0") is skipped.
   bool next(std::string& line) {
     while (std::getline(in_, line)) {
       ++line_no_;
@@ -31,29 +32,34 @@ class Line_Reader {
       if (line.find_first_not_of(" \t\r\f\v") == std::string::npos) continue;
       if (!banner_seen_) {
         banner_seen_ = true;
-        if (line.starts_with("UCSC") || line.starts_with("UCLA")) continue;
+        if (is_banner(split(line))) continue;
       }
       return true;
     }
+    if (in_.bad()) throw Read_Error(file_, line_no_, "read error");
     return false;
   }
 
-  [[noreturn]] void fail(const std::string& problem) const { throw Read_Error(path_, line_no_, problem); }
-  [[noreturn]] void fail_file(const std::string& problem) const { throw Read_Error(path_, 0, problem); }
+  const std::string& file() const { return file_; }
+  int line() const { return line_no_; }
+  [[noreturn]] void fail(const std::string& problem) const { throw Read_Error(file_, line_no_, problem); }
+  [[noreturn]] void fail_file(const std::string& problem) const { throw Read_Error(file_, 0, problem); }
+
+  static std::vector<std::string> split(const std::string& s) {
+    std::vector<std::string> out;
+    std::istringstream is(s);
+    for (std::string t; is >> t;) out.push_back(t);
+    return out;
+  }
 
  private:
-  std::string path_;
-  std::ifstream in_;
+  std::string file_;
+  std::istream& in_;
   int line_no_ = 0;
   bool banner_seen_ = false;
 };
 
-std::vector<std::string> split(const std::string& s) {
-  std::vector<std::string> out;
-  std::istringstream is(s);
-  for (std::string t; is >> t;) out.push_back(t);
-  return out;
-}
+std::vector<std::string> split(const std::string& s) { return Line_Reader::split(s); }
 
 // Puts blanks around every character of `chars` so it splits as a token.
 std::string spaced(const std::string& s, const std::string& chars) {
@@ -68,6 +74,17 @@ std::string spaced(const std::string& s, const std::string& chars) {
     }
   }
   return out;
+}
+
+// The line's first word whole (a name may hold any of `chars`), then the
+// rest split with every character of `chars` a token of its own.
+std::vector<std::string> name_then_tokens(const std::string& line, const std::string& chars) {
+  const std::size_t from = line.find_first_not_of(" \t\r\f\v");
+  std::size_t to = line.find_first_of(" \t\r\f\v", from);
+  if (to == std::string::npos) to = line.size();
+  std::vector<std::string> t{line.substr(from, to - from)};
+  for (std::string& w : split(spaced(line.substr(to), chars))) t.push_back(std::move(w));
+  return t;
 }
 
 bool to_double(const std::string& t, double& v) {
@@ -87,26 +104,39 @@ bool keyword_line(const std::vector<std::string>& t, const char* keyword) {
   return t.size() >= 3 && t[0] == keyword && t[1] == ":";
 }
 
-long long declared(const Line_Reader& r, const std::vector<std::string>& t) {
+// A count line ("NumPins : 522") and where it stands.
+struct Declared {
+  long long said = -1;  // -1: no such line
+  int line = 0;
+};
+
+Declared declared(const Line_Reader& r, const std::vector<std::string>& t) {
   long long v = 0;
   if (!to_count(t[2], v)) r.fail("expected a count after '" + t[0] + " :', found '" + t[2] + "'");
-  return v;
+  if (t.size() > 3) r.fail("unexpected text after the count of '" + t[0] + "'");
+  return {v, r.line()};
 }
 
-void check_declared(const Line_Reader& r, const char* what, long long said, long long found) {
-  if (said >= 0 && said != found) {
-    r.fail_file(std::string(what) + " says " + std::to_string(said) + " but the file holds " + std::to_string(found));
+// Published files do not always hold what their count lines say: what the
+// file holds is read, and the difference is a warning.
+void check_declared(const Line_Reader& r, const char* what, const Declared& d, long long found,
+                    std::vector<std::string>& warnings) {
+  if (d.said >= 0 && d.said != found) {
+    warnings.push_back(r.file() + ":" + std::to_string(d.line) + ": warning: " + what + " says " +
+                       std::to_string(d.said) + " but the file holds " + std::to_string(found) + "; read what it holds");
   }
 }
 
 constexpr double kCoordLimit = 1e9;  // keeps every converted coordinate well within int
 
-long long coordinate(const Line_Reader& r, const std::string& t) {
+double exact_coordinate(const Line_Reader& r, const std::string& t) {
   double v = 0;
   if (!to_double(t, v)) r.fail("expected a coordinate, found '" + t + "'");
   if (std::fabs(v) > kCoordLimit) r.fail("coordinate " + t + " is out of range");
-  return std::llround(v);
+  return v;
 }
+
+long long coordinate(const Line_Reader& r, const std::string& t) { return std::llround(exact_coordinate(r, t)); }
 
 constexpr double kAreaLimit = 1e15;
 
@@ -126,26 +156,30 @@ Bookshelf_Block soft_block(const Line_Reader& r, const std::vector<std::string>&
   return b;
 }
 
-void read_blocks(const std::string& path, Bookshelf& d, std::unordered_map<std::string, int>& kind, bool soft_blocks) {
-  Line_Reader r(path);
-  long long said_hard = -1, said_terminals = -1, said_soft = -1;
+void read_blocks(const Bookshelf_Text& text, Bookshelf& d, std::unordered_map<std::string, int>& kind,
+                 bool soft_blocks) {
+  Line_Reader r(text.in, text.file);
+  Declared said_hard, said_terminals, said_soft;
   std::size_t soft = 0;
   std::string line;
   while (r.next(line)) {
-    const std::vector<std::string> t = split(spaced(line, ":(),"));
-    if (keyword_line(t, "NumHardRectilinearBlocks")) {
-      said_hard = declared(r, t);
-      continue;
+    {
+      const std::vector<std::string> k = split(spaced(line, ":"));
+      if (keyword_line(k, "NumHardRectilinearBlocks")) {
+        said_hard = declared(r, k);
+        continue;
+      }
+      if (keyword_line(k, "NumTerminals")) {
+        said_terminals = declared(r, k);
+        continue;
+      }
+      if (keyword_line(k, "NumSoftRectangularBlocks")) {
+        said_soft = declared(r, k);
+        if (said_soft.said != 0 && !soft_blocks) r.fail("soft blocks are not supported: convert hard blocks only");
+        continue;
+      }
     }
-    if (keyword_line(t, "NumTerminals")) {
-      said_terminals = declared(r, t);
-      continue;
-    }
-    if (keyword_line(t, "NumSoftRectangularBlocks")) {
-      said_soft = declared(r, t);
-      if (said_soft != 0 && !soft_blocks) r.fail("soft blocks are not supported: convert hard blocks only");
-      continue;
-    }
+    const std::vector<std::string> t = name_then_tokens(line, ":(),");
     if (t.size() < 2) r.fail("expected 'NAME hardrectilinear ...' or 'NAME terminal', found '" + line + "'");
     const std::string& name = t[0];
     if (kind.count(name)) r.fail("name '" + name + "' given twice");
@@ -190,10 +224,10 @@ void read_blocks(const std::string& path, Bookshelf& d, std::unordered_map<std::
     kind[name] = static_cast<int>(d.blocks.size());
     d.blocks.push_back(b);
   }
-  check_declared(r, "NumHardRectilinearBlocks", said_hard, static_cast<long long>(d.blocks.size() - soft));
-  check_declared(r, "NumSoftRectangularBlocks", said_soft, static_cast<long long>(soft));
-  check_declared(r, "NumTerminals", said_terminals, static_cast<long long>(d.terminals.size()));
-  if (d.blocks.empty()) r.fail_file("no hard block found");
+  check_declared(r, "NumHardRectilinearBlocks", said_hard, static_cast<long long>(d.blocks.size() - soft), d.warnings);
+  check_declared(r, "NumSoftRectangularBlocks", said_soft, static_cast<long long>(soft), d.warnings);
+  check_declared(r, "NumTerminals", said_terminals, static_cast<long long>(d.terminals.size()), d.warnings);
+  if (d.blocks.empty()) r.fail_file("no block found");
 }
 
 // One offset value: "%12.5" (percent) or "12.5" (absolute).
@@ -208,31 +242,33 @@ double offset(const Line_Reader& r, std::string t, bool& percent) {
 
 std::string pins_missing(std::size_t n) { return std::to_string(n) + (n == 1 ? " pin" : " pins") + " missing"; }
 
-void read_nets(const std::string& path, Bookshelf& d, const std::unordered_map<std::string, int>& kind) {
-  Line_Reader r(path);
-  long long said_nets = -1, said_pins = -1;
+void read_nets(const Bookshelf_Text& text, Bookshelf& d, const std::unordered_map<std::string, int>& kind) {
+  Line_Reader r(text.in, text.file);
+  Declared said_nets, said_pins;
   long long pins = 0;
   std::size_t due = 0;  // pins still owed to the last net
   std::string line;
   while (r.next(line)) {
-    const std::vector<std::string> t = split(spaced(line, ":"));
+    const std::vector<std::string> k = split(spaced(line, ":"));
     if (due == 0) {
-      if (keyword_line(t, "NumNets")) {
-        said_nets = declared(r, t);
-      } else if (keyword_line(t, "NumPins")) {
-        said_pins = declared(r, t);
-      } else if (keyword_line(t, "NetDegree")) {
-        long long n = declared(r, t);
-        if (t.size() > 4) r.fail("unexpected text after the net name");
-        if (n > 100000000) r.fail("net degree " + t[2] + " is too large");
-        d.nets.push_back({t.size() == 4 ? t[3] : std::string(), {}});
+      if (keyword_line(k, "NumNets")) {
+        said_nets = declared(r, k);
+      } else if (keyword_line(k, "NumPins")) {
+        said_pins = declared(r, k);
+      } else if (keyword_line(k, "NetDegree")) {
+        long long n = 0;
+        if (!to_count(k[2], n)) r.fail("expected a count after 'NetDegree :', found '" + k[2] + "'");
+        if (k.size() > 4) r.fail("unexpected text after the net name");
+        if (n > 100000000) r.fail("net degree " + k[2] + " is too large");
+        d.nets.push_back({k.size() == 4 ? k[3] : std::string(), {}});
         due = static_cast<std::size_t>(n);
       } else {
         r.fail("expected 'NetDegree : K', found '" + line + "'");
       }
       continue;
     }
-    if (t[0] == "NetDegree") r.fail("net " + std::to_string(d.nets.size()) + " ends early: " + pins_missing(due));
+    if (k[0] == "NetDegree") r.fail("net " + std::to_string(d.nets.size()) + " ends early: " + pins_missing(due));
+    const std::vector<std::string> t = name_then_tokens(line, ":");
     if (!kind.count(t[0])) r.fail("unknown block or terminal '" + t[0] + "'");
     Bookshelf_Pin p;
     p.name = t[0];
@@ -252,27 +288,57 @@ void read_nets(const std::string& path, Bookshelf& d, const std::unordered_map<s
     --due;
   }
   if (due != 0) r.fail_file("file ends inside the last net: " + pins_missing(due));
-  check_declared(r, "NumNets", said_nets, static_cast<long long>(d.nets.size()));
-  check_declared(r, "NumPins", said_pins, pins);
+  check_declared(r, "NumNets", said_nets, static_cast<long long>(d.nets.size()), d.warnings);
+  check_declared(r, "NumPins", said_pins, pins, d.warnings);
 }
 
-void read_pl(const std::string& path, Bookshelf& d, const std::unordered_map<std::string, int>& kind) {
-  Line_Reader r(path);
+bool orientation(const std::string& t) {
+  static const std::set<std::string> kNames = {"N", "S", "E", "W", "FN", "FS", "FE", "FW"};
+  return kNames.count(t) != 0;
+}
+
+// "NAME X Y", then ": ORIENTATION" and "/FIXED" (or "/FIXED_NI"), each or not.
+void read_pl(const Bookshelf_Text& text, Bookshelf& d, const std::unordered_map<std::string, int>& kind) {
+  Line_Reader r(text.in, text.file);
   std::string line;
   while (r.next(line)) {
-    const std::vector<std::string> t = split(line);
+    const std::vector<std::string> t = name_then_tokens(line, ":");
     if (t.size() < 3) r.fail("expected 'NAME X Y', found '" + line + "'");
     auto it = kind.find(t[0]);
     if (it == kind.end()) r.fail("unknown block or terminal '" + t[0] + "'");
-    const long long x = coordinate(r, t[1]);
-    const long long y = coordinate(r, t[2]);
-    if (it->second >= 0) continue;  // block positions are the floorplanner's to find
+    const double x = exact_coordinate(r, t[1]);
+    const double y = exact_coordinate(r, t[2]);
+    std::size_t at = 3;
+    if (at < t.size() && t[at] == ":") {
+      if (at + 1 >= t.size() || !orientation(t[at + 1]))
+        r.fail("expected an orientation (N, S, E, W, FN, FS, FE or FW) after ':', found '" +
+               (at + 1 < t.size() ? t[at + 1] : std::string()) + "'");
+      at += 2;
+    }
+    std::string fixed;
+    if (at < t.size() && (t[at] == "/FIXED" || t[at] == "/FIXED_NI")) fixed = t[at++];
+    if (at < t.size()) r.fail("unexpected text '" + t[at] + "' after the position of '" + t[0] + "'");
+    if (it->second >= 0) {
+      // Block positions are the floorplanner's to find; a fixed one it
+      // would move.
+      if (!fixed.empty()) r.fail("block '" + t[0] + "' is " + fixed + "; fixed blocks are not supported yet");
+      continue;
+    }
     Bookshelf_Terminal& term = d.terminals[static_cast<std::size_t>(-1 - it->second)];
     if (term.placed) r.fail("terminal '" + t[0] + "' placed twice");
     term.placed = true;
-    term.x = static_cast<double>(x);
-    term.y = static_cast<double>(y);
+    term.x = x;
+    term.y = y;
   }
+}
+
+// Opens a file of the design; a folder is no file to read.
+std::ifstream open_text(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw Read_Error(path, 0, "is a directory");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Read_Error(path, 0, "cannot open for reading");
+  return in;
 }
 
 // ---------------------------------------------------------------------------
@@ -317,25 +383,33 @@ std::string comment_safe(std::string s) {
 
 }  // namespace
 
-Bookshelf read_bookshelf(const std::string& blocks_path, const std::string& nets_path, const std::string& pl_path,
+Bookshelf read_bookshelf(const Bookshelf_Text& blocks, const Bookshelf_Text& nets, const Bookshelf_Text& pl,
                          bool soft_blocks) {
   Bookshelf d;
   // >= 0: index of a block; < 0: -1 - index of a terminal.
   std::unordered_map<std::string, int> kind;
-  read_blocks(blocks_path, d, kind, soft_blocks);
-  read_nets(nets_path, d, kind);
-  read_pl(pl_path, d, kind);
+  read_blocks(blocks, d, kind, soft_blocks);
+  read_nets(nets, d, kind);
+  read_pl(pl, d, kind);
   std::set<std::string> in_nets;
   for (const Bookshelf_Net& n : d.nets)
     for (const Bookshelf_Pin& p : n.pins) in_nets.insert(p.name);
   for (const Bookshelf_Terminal& t : d.terminals) {
-    if (!t.placed && in_nets.count(t.name)) throw Read_Error(pl_path, 0, "terminal '" + t.name + "' has no position");
+    if (!t.placed && in_nets.count(t.name)) throw Read_Error(pl.file, 0, "terminal '" + t.name + "' has no position");
   }
   return d;
 }
 
+Bookshelf read_bookshelf(const std::string& blocks_path, const std::string& nets_path, const std::string& pl_path,
+                         bool soft_blocks) {
+  std::ifstream blocks = open_text(blocks_path);
+  std::ifstream nets = open_text(nets_path);
+  std::ifstream pl = open_text(pl_path);
+  return read_bookshelf({blocks, blocks_path}, {nets, nets_path}, {pl, pl_path}, soft_blocks);
+}
+
 std::string to_module_file(const Bookshelf& d, const std::string& design, const std::string& sources,
-                           std::vector<std::string>& notes) {
+                           std::vector<std::string>& notes, Block_Names names) {
   std::unordered_map<std::string, int> block_of;
   std::unordered_map<std::string, const Bookshelf_Terminal*> terminal_of;
   for (std::size_t i = 0; i < d.blocks.size(); ++i) block_of[d.blocks[i].name] = static_cast<int>(i);
@@ -344,12 +418,16 @@ std::string to_module_file(const Bookshelf& d, const std::string& design, const 
   // Module names: kept when the reader takes them, else B<k>.
   std::set<std::string> module_names;
   std::vector<std::string> module_name(d.blocks.size());
-  for (std::size_t i = 0; i < d.blocks.size(); ++i)
-    if (plain_name(d.blocks[i].name, kMaxModuleName)) module_name[i] = unique_name(d.blocks[i].name, module_names, kMaxModuleName);
+  if (names == Block_Names::kept) {
+    for (std::size_t i = 0; i < d.blocks.size(); ++i)
+      if (plain_name(d.blocks[i].name, kMaxModuleName))
+        module_name[i] = unique_name(d.blocks[i].name, module_names, kMaxModuleName);
+  }
   for (std::size_t i = 0; i < d.blocks.size(); ++i) {
     if (!module_name[i].empty()) continue;
     module_name[i] = unique_name("B" + std::to_string(i + 1), module_names, kMaxModuleName);
-    notes.push_back("block '" + comment_safe(d.blocks[i].name) + "' renamed " + module_name[i]);
+    if (names == Block_Names::kept)
+      notes.push_back("block '" + comment_safe(d.blocks[i].name) + "' renamed " + module_name[i]);
   }
   std::string parent = cleaned(design, kMaxModuleName);
   if (parent.empty()) parent = "chip";

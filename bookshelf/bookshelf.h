@@ -2,6 +2,7 @@
 // conversion into a module file the floorplanners read.
 #pragma once
 
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ struct Bookshelf_Block {
 struct Bookshelf_Terminal {
   std::string name;
   bool placed = false;  // the .pl file gave a position
-  double x = 0, y = 0;
+  double x = 0, y = 0;  // as the .pl gave them (fractions kept)
 };
 
 struct Bookshelf_Pin {
@@ -40,13 +41,29 @@ struct Bookshelf_Net {
 };
 
 struct Bookshelf {
-  std::vector<Bookshelf_Block> blocks;
-  std::vector<Bookshelf_Terminal> terminals;
+  std::vector<Bookshelf_Block> blocks;     // in file order
+  std::vector<Bookshelf_Terminal> terminals;  // in file order
   std::vector<Bookshelf_Net> nets;
+  /// Input taken with a warning, a line each ("FILE:LINE: warning: ..."):
+  /// a count line ("NumPins : K") that disagrees with what the file holds.
+  std::vector<std::string> warnings;
 };
 
-/// Reads the three files; throws Read_Error on anything it cannot take,
-/// soft blocks too unless `soft_blocks`.
+/// One of the three texts of a design and the name messages give it.
+struct Bookshelf_Text {
+  std::istream& in;
+  std::string file;
+};
+
+/// Reads a design from its .blocks, .nets and .pl texts. Names are any
+/// run of non-blank characters. A banner line ("UCLA nets 1.0", see
+/// banner.h) opens a file or not; "#" starts a comment. Throws Read_Error,
+/// "FILE:LINE: problem", on anything it cannot take: soft blocks too unless
+/// `soft_blocks`, and a block the .pl marks /FIXED (a terminal's /FIXED is
+/// what a pad is). Count lines that disagree with the file are warnings.
+Bookshelf read_bookshelf(const Bookshelf_Text& blocks, const Bookshelf_Text& nets, const Bookshelf_Text& pl,
+                         bool soft_blocks = false);
+/// read_bookshelf on the three files.
 Bookshelf read_bookshelf(const std::string& blocks_path, const std::string& nets_path, const std::string& pl_path,
                          bool soft_blocks = false);
 
@@ -54,9 +71,15 @@ Bookshelf read_bookshelf(const std::string& blocks_path, const std::string& nets
 constexpr std::size_t kMaxModuleName = 19;
 constexpr std::size_t kMaxNetName = 38;  // plus the ";" that may follow it
 
+/// How to_module_file names the modules: `kept`, each block's own name
+/// when the module-file reader takes it, else B<k> with a note; `numbered`,
+/// every block B<k> (block k, from 1) without a note, for a caller that
+/// gives the modules their own names back after reading.
+enum class Block_Names { kept, numbered };
+
 /// The module file of design `d` (soft blocks at the outline they were
 /// read on). `design` names the parent module (made
 /// valid and unique if need be); `sources` goes into the header comment.
 /// Notes about renamed or dropped items are appended to `notes`.
 std::string to_module_file(const Bookshelf& d, const std::string& design, const std::string& sources,
-                           std::vector<std::string>& notes);
+                           std::vector<std::string>& notes, Block_Names names = Block_Names::kept);

@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
   std::string text;
   try {
     const Bookshelf design = read_bookshelf(blocks, nets, pl);
+    for (const std::string& w : design.warnings) std::cerr << "bookshelf2yal: " << w << '\n';
     std::vector<std::string> notes;
     text = to_module_file(design, design_name(blocks), "From " + blocks + ", " + nets + ", " + pl + ";", notes);
     for (const std::string& n : notes) std::cerr << "bookshelf2yal: note: " << n << '\n';

@@ -99,7 +99,7 @@ int fplan_main(int argc, char** argv) {
     if (signal_status) return signal_status;
     return fail(EXIT_ENGINE, "no run finished");
   }
-  const Outcome out{fp, o, width, height, set.results, best, set.signal, start ? &*start : nullptr};
+  const Outcome out{fp, o, width, height, set.results, best, set.signal, start ? &*start : nullptr, &design.terminals};
   std::vector<std::pair<std::string, std::string>> files;
   try {
     if (!o.out_base.empty()) {

@@ -113,7 +113,8 @@ Layout layout_of(const Outcome& out) {
 }  // namespace
 
 std::string pl_text(const Outcome& out) {
-  return placement_pl_text({out.fp, out.o.input, out.runs.size(), best_of(out), out.outline_width, out.outline_height});
+  return placement_pl_text(
+      {out.fp, out.o.input, out.runs.size(), best_of(out), out.outline_width, out.outline_height, out.terminals});
 }
 
 std::string rect_text(const Outcome& out) { return best_of(out).rect; }

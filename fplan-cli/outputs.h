@@ -9,6 +9,7 @@
 #include "fplan-cli/options.h"
 #include "api/run_result.h"
 #include "fplan/fplan.h"
+#include "input/input.h"
 
 /// Everything the result files describe.
 struct Outcome {
@@ -20,6 +21,7 @@ struct Outcome {
   int best = -1;  // index into runs
   int signal = 0;
   const Run_Result* start = nullptr;  // the start placement as packed, when given
+  const std::vector<Loaded_Pad>* terminals = nullptr;  // a Bookshelf design's
 };
 
 /// The best placement as a GSRC Bookshelf placement: "UCLA pl 1.0", then

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "errors/errors.h"
@@ -30,7 +31,7 @@ using Pins = std::vector<Pin>;
 enum Module_Type { MT_Hard = 0, MT_Soft = 1 };
 
 struct Module {
-  std::string name;  // at most 19 characters
+  std::string name;  // at most 19 characters as read; a front end may give a longer one back (set_module_name)
   int x = 0;         // smallest x of the outline as read
   int y = 0;         // smallest y of the outline as read
   int width = 0;
@@ -97,6 +98,9 @@ class FloorPlan {
   /// with `why` set and nothing changed, when no shape of whole units fits.
   bool make_soft(int index, std::int64_t area, double min_aspect, double max_aspect, std::string& why);
   bool has_soft() const { return !soft_.empty(); }
+  /// Names modules[k] `name`: a front end that read a design through a
+  /// module file, whose names are short, gives the modules their own.
+  void set_module_name(std::size_t k, std::string name) { modules.at(k).name = std::move(name); }
   /// The shape range of modules[k]; null when it is a hard module.
   const Soft_Shape* soft_shape(std::size_t k) const {
     return k < soft_.size() && modules[k].type == MT_Soft ? &soft_[k] : nullptr;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fplan/clo_red.h"
+#include "input/keyword_check.h"
 #include "search/move_policy.h"
 #include "search/placement_cost.h"
 #include "tests/oracles.h"
@@ -131,8 +132,17 @@ std::string check_placement(const Clo_Red_Graph& fp, const Modules& as_read) {
 }  // namespace
 
 std::string read_module_file(const std::uint8_t* data, std::size_t size) {
+  // fplan's keyword walk goes by the reader's positions: on a file the
+  // reader takes it reaches every module's outline.
+  const Keyword_Report keywords = check_keywords(std::string(reinterpret_cast<const char*>(data), size));
+  if (!std::is_sorted(keywords.outline_lines.begin(), keywords.outline_lines.end()))
+    return "the keyword walk found the outlines out of order";
+  if ((keywords.line == 0) != keywords.problem().empty()) return "the keyword walk's report disagrees with itself";
   FloorPlan fp;
   if (!read_quietly(fp, data, size)) return "";
+  if (keywords.outline_lines.size() != fp.get_modules().size())
+    return "the keyword walk reached " + std::to_string(keywords.outline_lines.size()) + " outlines of " +
+           std::to_string(fp.get_modules().size()) + " modules";
   return check_design(fp);
 }
 

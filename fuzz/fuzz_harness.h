@@ -16,7 +16,8 @@ constexpr int kEngineMoves = 300;
 
 /// Reads the bytes as a module file. A reader error (Read_Error) is an
 /// accepted outcome; an accepted file must satisfy the invariants the
-/// engine relies on.
+/// engine relies on, and fplan's keyword walk (input/keyword_check.h) must
+/// reach the outline of every module the reader read.
 std::string read_module_file(const std::uint8_t* data, std::size_t size);
 
 /// Reads the bytes as a module file and, when the reader takes it and the

@@ -4,9 +4,10 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
-#include "bookshelf/bookshelf.h"
+#include "input/keyword_check.h"
 
 namespace {
 
@@ -15,11 +16,24 @@ bool is_file(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The reader's warnings become notes.
-void read_module_text(Clo_Red_Graph& fp, std::istream& in, const std::string& name,
+bool is_folder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The reader's warnings become notes. A refusal loses the lead line the
+// other programs print before it ("can't find suitable module name!"):
+// fplan says it in one line.
+void read_module_text(Clo_Red_Graph& fp, const std::string& text, const std::string& name,
                       std::vector<std::string>& notes) {
   std::ostringstream warnings;
-  fp.read(in, name, warnings);
+  std::istringstream in(text);
+  try {
+    fp.read(in, name, warnings);
+  } catch (const Read_Error& e) {
+    if (e.lead().empty() || e.problem().empty()) throw;
+    throw Read_Error(e.file(), e.line(), e.problem());
+  }
   std::istringstream lines(warnings.str());
   for (std::string line; std::getline(lines, line);)
     if (!line.empty()) notes.push_back(line);
@@ -38,33 +52,88 @@ std::string bookshelf_base(const std::string& input) {
   return "";
 }
 
+// The other two files of a Bookshelf design are no design to read.
+void refuse_design_part(const std::string& input) {
+  for (const auto& [suffix, what] : {std::pair{".pl", "a placement file"}, std::pair{".nets", "a net file"}}) {
+    const std::string s = suffix;
+    if (!input.ends_with(s)) continue;
+    const std::string base = input.substr(0, input.size() - s.size());
+    if (is_file(input) || is_file(base + ".blocks"))
+      throw Read_Error(input, 0, std::string(what) + ", not a design (give BASE or BASE.blocks)");
+  }
+}
+
+void read_module_file(const std::string& input, Clo_Red_Graph& fp, Loaded_Design& loaded) {
+  if (is_folder(input)) throw Read_Error(input, 0, "is a directory");
+  refuse_design_part(input);
+  if (!is_file(input)) throw Read_Error(input, 0, "no such module file, nor a Bookshelf design " + input + ".blocks");
+  std::ifstream in(input, std::ios::binary);
+  if (!in) throw Read_Error(input, 0, "cannot be opened");
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) throw Read_Error(input, 0, "read error");
+
+  // The reader takes keywords by position; a word out of place is said
+  // once, and with a refusal it may explain.
+  const Keyword_Report keywords = check_keywords(text);
+  try {
+    read_module_text(fp, text, input, loaded.notes);
+  } catch (const Read_Error& e) {
+    if (keywords.line == 0 || keywords.line > e.line() || e.line() == 0) throw;
+    throw Read_Error(e.file(), e.line(),
+                     e.problem() + " (line " + std::to_string(keywords.line) + ": " + keywords.problem() + ")");
+  }
+  if (keywords.line != 0)
+    loaded.notes.push_back(input + ":" + std::to_string(keywords.line) + ": warning: " + keywords.problem() +
+                           "; read on by position");
+
+  // A flat module would leave the engine a chip it cannot pack.
+  const Modules& modules = fp.get_modules();
+  for (std::size_t k = 0; k < static_cast<std::size_t>(fp.size()); ++k) {
+    const Module& m = modules[k];
+    if (m.width > 0 && m.height > 0) continue;
+    const int line = k < keywords.outline_lines.size() ? keywords.outline_lines[k] : 0;
+    throw Read_Error(input, line, "module '" + m.name + "' is " + std::to_string(m.width) + " x " +
+                                      std::to_string(m.height) + ": a module needs a width and a height above 0");
+  }
+}
+
 }  // namespace
+
+Loaded_Design load_bookshelf(const Bookshelf& design, const std::string& blocks_file, Clo_Red_Graph& fp) {
+  Loaded_Design loaded;
+  loaded.notes = design.warnings;
+  // The module file names the modules B1, B2, ... whatever the blocks'
+  // names; they get their own back once read.
+  const std::string text = to_module_file(design, design_name(blocks_file), "From " + blocks_file + ";", loaded.notes,
+                                          Block_Names::numbered);
+  try {
+    read_module_text(fp, text, blocks_file, loaded.notes);
+  } catch (const Read_Error& e) {
+    // Lines of the text made here mean nothing to the user.
+    throw Read_Error(blocks_file, 0, e.problem().empty() ? e.what() : e.problem());
+  }
+  // Modules follow the blocks in order.
+  for (std::size_t i = 0; i < design.blocks.size(); ++i) {
+    const Bookshelf_Block& b = design.blocks[i];
+    std::string why;
+    if (b.soft && !fp.make_soft(static_cast<int>(i) + 1, static_cast<std::int64_t>(std::ceil(b.area)), b.min_aspect,
+                                b.max_aspect, why))
+      throw Read_Error(blocks_file, 0, "soft block '" + b.name + "': " + why);
+    fp.set_module_name(i, b.name);
+  }
+  for (const Bookshelf_Terminal& t : design.terminals) {
+    loaded.pads.insert(t.name);
+    loaded.terminals.push_back({t.name, t.placed, t.x, t.y});
+  }
+  return loaded;
+}
 
 Loaded_Design load_design(const std::string& input, Clo_Red_Graph& fp) {
   Loaded_Design loaded;
-  const std::string base = bookshelf_base(input);
-  if (base.empty()) {
-    if (!is_file(input)) throw Read_Error(input, 0, "no such module file, nor a Bookshelf design " + input + ".blocks");
-    std::ifstream in(input, std::ios::binary);
-    if (!in) throw Read_Error(input, 0, "cannot be opened");
-    read_module_text(fp, in, input, loaded.notes);
-  } else {
-    const std::string blocks = base + ".blocks", nets = base + ".nets", pl = base + ".pl";
-    const Bookshelf design = read_bookshelf(blocks, nets, pl, true);
-    const std::string text =
-        to_module_file(design, design_name(blocks), "From " + blocks + ", " + nets + ", " + pl + ";", loaded.notes);
-    std::istringstream in(text);
-    read_module_text(fp, in, blocks, loaded.notes);
-    // Modules follow the blocks in order.
-    for (std::size_t i = 0; i < design.blocks.size(); ++i) {
-      const Bookshelf_Block& b = design.blocks[i];
-      std::string why;
-      if (b.soft && !fp.make_soft(static_cast<int>(i) + 1, static_cast<std::int64_t>(std::ceil(b.area)), b.min_aspect,
-                                  b.max_aspect, why))
-        throw Read_Error(blocks, 0, "soft block '" + b.name + "': " + why);
-    }
-    for (const Bookshelf_Terminal& t : design.terminals) loaded.pads.insert(t.name);
-  }
+  if (const std::string base = bookshelf_base(input); base.empty())
+    read_module_file(input, fp, loaded);
+  else
+    loaded = load_bookshelf(read_bookshelf(base + ".blocks", base + ".nets", base + ".pl", true), base + ".blocks", fp);
   if (fp.size() < 1) throw Read_Error(input, 0, "the design has no module to place");
   return loaded;
 }

@@ -2,10 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "bookshelf/banner.h"
 #include "errors/errors.h"
 #include "input/orientation.h"
 #include "orders/placement_orders.h"
@@ -57,9 +59,16 @@ Start_Placement read_start(std::istream& in, const std::string& file, const Floo
     if (banner_possible) {
       banner_possible = false;
       // GSRC's own placement files carry the blocks file's banner.
-      if (t.size() >= 2 && (t[0] == "UCLA" || t[0] == "UCSC") && (t[1] == "pl" || t[1] == "blocks")) continue;
+      if (is_banner(t)) continue;
     }
-    // name x y, then ": ORIENT" or nothing.
+    // name x y, then ": ORIENT" or nothing, then "/FIXED" or nothing.
+    std::string fixed;
+    if (t.size() == 4 || t.size() == 6) {
+      if (t.back() == "/FIXED" || t.back() == "/FIXED_NI") {
+        fixed = t.back();
+        t.pop_back();
+      }
+    }
     if (!(t.size() == 3 || (t.size() == 5 && t[3] == ":")))
       fail("expected 'NAME X Y [: ORIENTATION]', found '" + line + "'");
     std::int64_t x = 0, y = 0;
@@ -73,6 +82,8 @@ Start_Placement read_start(std::istream& in, const std::string& file, const Floo
       if (pads.count(t[0])) continue;
       fail("unknown block '" + t[0] + "'");
     }
+    // The search moves every block; one that must stay it would move.
+    if (!fixed.empty()) fail("block '" + t[0] + "' is " + fixed + "; fixed blocks are not supported yet");
     const auto k = static_cast<std::size_t>(it->second);
     if (line_of[k] != 0) fail("block '" + t[0] + "' placed again (first on line " + std::to_string(line_of[k]) + ")");
     line_of[k] = line_no;
@@ -102,6 +113,8 @@ Start_Placement read_start(std::istream& in, const std::string& file, const Floo
 }
 
 Start_Placement read_start_file(const std::string& path, const FloorPlan& fp, const std::set<std::string>& pads) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw Read_Error(path, 0, "is a directory");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw Read_Error(path, 0, "cannot be opened");
   return read_start(in, path, fp, pads);

@@ -20,8 +20,9 @@ struct Start_Placement {
   std::vector<int> width;    // soft modules given a shape ("# W x H"): W; else 0
 };
 
-/// Reads "name x y [: ORIENT]" lines (an optional "UCLA pl 1.0" banner
-/// first, "#" starts a comment) naming each module of fp once; a soft
+/// Reads "name x y [: ORIENT] [/FIXED]" lines (an optional banner such as
+/// "UCLA pl 1.0" first, "#" starts a comment) naming each module of fp once,
+/// none /FIXED (fixed blocks are refused, pads may be); a soft
 /// module's line may end in the comment "# W x H" fplan writes, its shape
 /// (an orientation of a soft module is passed over: its shape says it); names in
 /// `pads` (the design's terminals) are passed over. Throws Read_Error,
@@ -29,7 +30,7 @@ struct Start_Placement {
 /// is neither, a module named twice or one not named.
 Start_Placement read_start(std::istream& in, const std::string& file, const FloorPlan& fp,
                            const std::set<std::string>& pads);
-/// read_start on the file `path`.
+/// read_start on the file `path` (a folder is refused: "is a directory").
 Start_Placement read_start_file(const std::string& path, const FloorPlan& fp, const std::set<std::string>& pads);
 
 /// Sets fp's placement to the module orders of `start` (each module at the

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -164,13 +165,26 @@ inline ::testing::AssertionResult legal(const FloorPlan& fp, const fs::path& bas
   const int N = fp.size();
   const Modules& modules = fp.get_modules();
 
-  // .pl: the header, then every module once.
+  // .pl: the header, then every module once, then the terminals (a
+  // Bookshelf design's), none of them a module.
   std::istringstream in(pl_text);
   std::string line;
   if (!std::getline(in, line) || line != "UCLA pl 1.0") return ::testing::AssertionFailure() << "no pl header";
   std::map<std::string, Pl_Entry> pl;
+  bool terminals = false;
+  std::set<std::string> module_names;
+  for (int k = 0; k < fp.size(); ++k) module_names.insert(modules[static_cast<std::size_t>(k)].name);
   while (std::getline(in, line)) {
+    if (line.starts_with("# Terminals")) terminals = true;
     if (line.empty() || line[0] == '#') continue;
+    if (terminals) {
+      std::istringstream ls(line);
+      std::string name;
+      double x = 0, y = 0;
+      if (!(ls >> name >> x >> y) || module_names.count(name))
+        return ::testing::AssertionFailure() << "bad terminal line '" << line << "'";
+      continue;
+    }
     std::istringstream ls(line);
     std::string name, colon;
     Pl_Entry e;

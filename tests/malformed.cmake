@@ -3,6 +3,7 @@
 fplan_test(test_malformed test_malformed.cpp)
 add_dependencies(test_malformed morvane quenlix)
 
-fplan_test(test_fuzz_replay ${PROJECT_SOURCE_DIR}/fuzz/replay_test.cpp ${PROJECT_SOURCE_DIR}/fuzz/fuzz_harness.cpp)
-target_link_libraries(test_fuzz_replay PRIVATE search)
+fplan_test(test_fuzz_replay ${PROJECT_SOURCE_DIR}/fuzz/replay_test.cpp ${PROJECT_SOURCE_DIR}/fuzz/fuzz_harness.cpp
+  ${PROJECT_SOURCE_DIR}/fuzz/input_harness.cpp)
+target_link_libraries(test_fuzz_replay PRIVATE search input)
 target_include_directories(test_fuzz_replay PRIVATE ${PROJECT_SOURCE_DIR})

@@ -266,7 +266,6 @@ TEST_F(Convert, InputErrors) {
     std::string blocks, nets, pl, message;
   } cases[] = {
       {"unknown name", kBlocks, std::string(kNets) + "NetDegree : 1\nnosuch B\n", kPl, "unknown block or terminal 'nosuch'"},
-      {"net count", kBlocks, std::regex_replace(kNets, std::regex("NumNets : 4"), "NumNets : 5"), kPl, "NumNets says 5"},
       {"soft block", std::string(kBlocks) + "soft softrectangular 100 0.5 2.0\n", kNets, kPl, "not supported"},
       {"vertices", std::regex_replace(kBlocks, std::regex("alu hardrectilinear 4"), "alu hardrectilinear 5"), kNets,
        kPl, "should list 5 vertices"},

@@ -166,9 +166,11 @@ struct Pl_Line {
 };
 
 // name -> corner and orientation, from fplan's .pl.
+// The blocks of a .pl fplan wrote (the terminals after them are the design's).
 std::map<std::string, Pl_Line> read_pl(const std::string& text) {
   std::map<std::string, Pl_Line> r;
   for (const std::string& line : test_files::lines_of(text)) {
+    if (line.starts_with("# Terminals")) break;
     std::istringstream in(line);
     std::string name, colon, orient;
     std::int64_t x = 0, y = 0;
@@ -240,9 +242,9 @@ TEST_P(FplanDefLef, KlayoutReadsEveryBlockWhereThePlacementFileSays) {
   EXPECT_EQ(rest.size(), k.pads.size());
   if (c.input.empty()) {
     // A Bookshelf design's pads are its terminals where its .pl puts them,
-    // in whole units as fplan reads them (12.5 -> 13, 30.25 -> 30).
-    const std::map<std::string, std::pair<std::int64_t, std::int64_t>> want = {{"p1", {0, 13000}},
-                                                                               {"p2", {30000, 0}}};
+    // fractions kept (12.5, 30.25).
+    const std::map<std::string, std::pair<std::int64_t, std::int64_t>> want = {{"p1", {0, 12500}},
+                                                                               {"p2", {30250, 0}}};
     EXPECT_EQ(k.pads, want);
   } else {
     std::multiset<std::pair<std::int64_t, std::int64_t>> pads;

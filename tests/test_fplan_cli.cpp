@@ -500,7 +500,6 @@ TEST(FplanSoft, MalformedSoftBlocksAreRefusedWithStatus2AndOneLine) {
       {"range upside down", "s softrectangular 100 2 0.5", "expected aspect ratios 0 < MIN <= MAX"},
       {"range missing", "s softrectangular 100 0.5", "expected 'NAME softrectangular AREA MIN_ASPECT MAX_ASPECT'"},
       {"no whole shape", "s softrectangular 10 1 1", "soft block 's': no shape of whole units has area 10"},
-      {"count", "s softrectangular 100 0.5 2\nt softrectangular 100 0.5 2", "NumSoftRectangularBlocks says 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

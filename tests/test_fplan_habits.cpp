@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -171,4 +173,29 @@ TEST(FplanHabits, SummaryToolPrintsItsOwnOneLineErrors) {
     EXPECT_TRUE(r.err.starts_with(std::string("fplan-summary: ") + file + ": ")) << r.err;
     EXPECT_EQ(r.err.find("json.exception"), std::string::npos) << r.err;
   }
+}
+
+// The .pl of a Bookshelf design lists its terminals after the blocks, where
+// the design's own .pl puts them, and reads back as a start placement.
+TEST(FplanHabits, PlacementFileListsTheTerminals) {
+  Work_Dir dir;
+  const std::string base = test_files::examples("soft30");
+  ASSERT_EQ(run_in(dir.path(), "-q -s 1 --effort 1 -o out " + q(base)).status, 0);
+  std::map<std::string, std::pair<double, double>> given, written;
+  for (const std::string& l : test_files::lines_of(slurp(base + ".pl"))) {
+    std::istringstream in(l);
+    std::string name;
+    double x = 0, y = 0;
+    if (in >> name >> x >> y && name.starts_with("p")) given[name] = {x, y};
+  }
+  ASSERT_FALSE(given.empty());
+  for (const std::string& l : test_files::lines_of(slurp(dir / "out.pl"))) {
+    std::istringstream in(l);
+    std::string name;
+    double x = 0, y = 0;
+    if (in >> name >> x >> y && given.count(name)) written[name] = {x, y};
+  }
+  EXPECT_EQ(written, given);
+  const Outcome again = run_in(dir.path(), "-q -s 2 --effort 1 --start out.pl " + q(base));
+  EXPECT_EQ(again.status, 0) << again.err;
 }

@@ -441,6 +441,7 @@ TEST_P(FplanSvg, HeadingNamesOutlineAndTime) {
   std::vector<std::string> names;
   std::vector<std::pair<std::int64_t, std::int64_t>> corners;
   for (const std::string& line : test_files::lines_of(slurp(dir / "out.pl"))) {
+    if (line.starts_with("# Terminals")) break;  // the pads follow the blocks
     std::istringstream in(line);
     std::string name;
     std::int64_t x = 0, y = 0;
