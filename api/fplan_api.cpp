@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -130,8 +131,63 @@ Design Design::read(const std::string& path) {
   return Design(std::move(loaded));
 }
 
-Design Design::build(const std::vector<Block>&, const std::vector<Net>&, const std::vector<Pad>&, const std::string&) {
-  throw Error("building a design in memory is not available yet", EXIT_INPUT);
+Design Design::build(const std::vector<Block>& blocks, const std::vector<Net>& nets, const std::vector<Pad>& pads,
+                     const std::string& name) {
+  // The design as a Bookshelf design would be read: the same checks and
+  // the same engine form.
+  Bookshelf d;
+  std::set<std::string> names;
+  const auto fail = [](const std::string& what) { throw Error(what, EXIT_INPUT); };
+  for (const Block& b : blocks) {
+    if (b.name.empty() || b.name.find_first_of(" \t\n") != std::string::npos)
+      fail("block '" + b.name + "': a name needs one word");
+    if (!names.insert(b.name).second) fail("block '" + b.name + "' is given twice");
+    Bookshelf_Block bb;
+    bb.name = b.name;
+    bb.vertices = 4;
+    if (b.soft) {
+      if (!(b.area >= 1 && b.area <= 1e15)) fail("soft block '" + b.name + "': its area needs to be from 1 to 1e15");
+      if (!(b.min_aspect > 0 && b.min_aspect <= b.max_aspect && b.max_aspect <= 1e6))
+        fail("soft block '" + b.name + "': its aspect range needs 0 < min <= max");
+      bb.soft = true;
+      bb.area = b.area;
+      bb.min_aspect = b.min_aspect;
+      bb.max_aspect = b.max_aspect;
+      bb.x1 = bb.y1 = static_cast<long long>(std::ceil(std::sqrt(b.area)));
+    } else {
+      if (b.width < 1 || b.height < 1 || b.width > 1000000000 || b.height > 1000000000)
+        fail("block '" + b.name + "' is " + std::to_string(b.width) + " x " + std::to_string(b.height) +
+             ": sides need to be from 1 to 1000000000");
+      bb.x1 = b.width;
+      bb.y1 = b.height;
+    }
+    d.blocks.push_back(bb);
+  }
+  if (d.blocks.empty()) fail("the design has no block");
+  for (const Pad& p : pads) {
+    if (p.name.empty() || p.name.find_first_of(" \t\n") != std::string::npos)
+      fail("pad '" + p.name + "': a name needs one word");
+    if (!names.insert(p.name).second) fail("pad '" + p.name + "': the name is given twice");
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) fail("pad '" + p.name + "': its position needs finite numbers");
+    d.terminals.push_back({p.name, true, p.x, p.y});
+  }
+  for (std::size_t k = 0; k < nets.size(); ++k) {
+    Bookshelf_Net net;
+    for (const std::string& pin : nets[k].pins) {
+      if (!names.count(pin)) fail("net " + std::to_string(k + 1) + ": unknown block or pad '" + pin + "'");
+      Bookshelf_Pin bp;
+      bp.name = pin;
+      net.pins.push_back(bp);
+    }
+    d.nets.push_back(std::move(net));
+  }
+  auto loaded = std::make_shared<Loaded>();
+  try {
+    loaded->design = load_bookshelf(d, name + ".blocks", loaded->fp);
+  } catch (const Fplan_Error& e) {
+    rethrow(e);
+  }
+  return Design(std::move(loaded));
 }
 
 int Design::block_count() const { return loaded_->fp.size(); }

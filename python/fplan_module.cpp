@@ -95,20 +95,39 @@ PYBIND11_MODULE(fplan, m) {
 
   m.def(
       "build",
-      [](const std::vector<std::pair<std::string, std::pair<std::int64_t, std::int64_t>>>& blocks,
-         const std::vector<std::vector<std::string>>& nets,
+      [](const py::list& blocks, const std::vector<std::vector<std::string>>& nets,
          const std::vector<std::pair<std::string, std::pair<double, double>>>& pads, const std::string& name) {
         std::vector<fplan::Block> b;
-        for (const auto& [n, size] : blocks) b.push_back({n, size.first, size.second});
+        for (const py::handle& item : blocks) {
+          const auto entry = item.cast<std::pair<std::string, py::object>>();
+          fplan::Block block;
+          block.name = entry.first;
+          if (py::isinstance<py::dict>(entry.second)) {
+            const auto soft = entry.second.cast<py::dict>();
+            block.soft = true;
+            block.area = soft["area"].cast<double>();
+            const auto range = soft.contains("aspect") ? soft["aspect"].cast<std::pair<double, double>>()
+                                                       : std::pair<double, double>{1.0 / 3, 3.0};
+            block.min_aspect = range.first;
+            block.max_aspect = range.second;
+          } else {
+            const auto size = entry.second.cast<std::pair<std::int64_t, std::int64_t>>();
+            block.width = size.first;
+            block.height = size.second;
+          }
+          b.push_back(std::move(block));
+        }
         std::vector<fplan::Net> ns;
         for (const auto& pins : nets) ns.push_back({pins});
         std::vector<fplan::Pad> ps;
         for (const auto& [n, at] : pads) ps.push_back({n, at.first, at.second});
+        py::gil_scoped_release unlocked;
         return fplan::Design::build(b, ns, ps, name);
       },
       py::arg("blocks"), py::arg("nets") = std::vector<std::vector<std::string>>{},
       py::arg("pads") = std::vector<std::pair<std::string, std::pair<double, double>>>{}, py::arg("name") = "design",
-      "A design of hard blocks [(name, (w, h))], nets [[pin names]] and pads [(name, (x, y))].");
+      "A design of blocks [(name, (w, h))] or soft [(name, {'area': A, 'aspect': (lo, hi)})] (height / width; "
+      "default (1/3, 3)), nets [[pin names]] and pads [(name, (x, y))].");
 
   m.def(
       "place",

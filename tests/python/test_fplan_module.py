@@ -87,6 +87,39 @@ class ValuesOfAResult(unittest.TestCase):
             self.assertTrue(r.width <= w and r.height <= h)
 
 
+class DesignsBuiltInMemory(unittest.TestCase):
+    def test_built_design_places_like_its_bookshelf_files(self):
+        blocks = [("u0/alu[3]", (40, 20)), ("u1", (30, 30)), ("mem", (60, 25)), ("s0", {"area": 900, "aspect": (0.5, 2)})]
+        nets = [["u0/alu[3]", "u1", "pin_a"], ["mem", "s0", "u1"], ["pin_b", "mem"]]
+        pads = [("pin_a", (0, 12.5)), ("pin_b", (80, 0))]
+        d = fplan.build(blocks, nets, pads, name="mine")
+        self.assertEqual(d.names, [n for n, _ in blocks])
+        self.assertEqual(d.block_area, 40 * 20 + 30 * 30 + 60 * 25 + 900)
+        with tempfile.TemporaryDirectory() as tmp:
+            base = os.path.join(tmp, "mine")
+            with open(base + ".blocks", "w") as f:
+                f.write("UCSC blocks 1.0\n\nNumSoftRectangularBlocks : 1\nNumHardRectilinearBlocks : 3\n"
+                        "NumTerminals : 2\n\n")
+                for n, size in blocks[:3]:
+                    w, h = size
+                    f.write(f"{n} hardrectilinear 4 (0, 0) (0, {h}) ({w}, {h}) ({w}, 0)\n")
+                f.write("s0 softrectangular 900 0.5 2\npin_a terminal\npin_b terminal\n")
+            with open(base + ".nets", "w") as f:
+                f.write("UCLA nets 1.0\n\nNumNets : 3\nNumPins : 8\n")
+                for net in nets:
+                    f.write(f"NetDegree : {len(net)}\n" + "".join(f"{p} B\n" for p in net))
+            with open(base + ".pl", "w") as f:
+                f.write("UCLA pl 1.0\n\n" + "".join(f"{n} 0 0\n" for n, _ in blocks) + "pin_a 0 12.5\npin_b 80 0\n")
+            built = fplan.place(d, mode="wire", seed=3, effort=2)
+            read = fplan.place(fplan.read(base), mode="wire", seed=3, effort=2)
+            self.assertEqual(built.rects, read.rects)
+            self.assertEqual((built.area, built.wire), (read.area, read.wire))
+        for bad in [dict(blocks=[("a", (0, 5))]), dict(blocks=[("a", (5, 5)), ("a", (5, 5))]),
+                    dict(blocks=[("a", (5, 5))], nets=[["a", "nowhere"]]), dict(blocks=[])]:
+            with self.subTest(bad=bad), self.assertRaises(fplan.Error):
+                fplan.build(**bad)
+
+
 class ErrorsAreTheProgramsMessages(unittest.TestCase):
     def test_bad_design_and_bad_option(self):
         with tempfile.TemporaryDirectory() as tmp:
