@@ -199,3 +199,21 @@ TEST(FplanHabits, PlacementFileListsTheTerminals) {
   const Outcome again = run_in(dir.path(), "-q -s 2 --effort 1 --start out.pl " + q(base));
   EXPECT_EQ(again.status, 0) << again.err;
 }
+
+// On a terminal the progress line counts processor time against the
+// budget, or the share of an effort run done and the time left.
+TEST(FplanHabits, ProgressOnATerminalIsInProcessorTime) {
+  if (shell("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1) to give fplan a terminal";
+  Work_Dir dir;
+  const auto on_terminal = [&](const std::string& options) {
+    const std::string out = (dir / "tty.out").string();
+    const std::string command = q(test_files::fplan_exe()) + " -s 1 " + options + " " + kGen30;
+    shell("script -qec " + q(command) + " /dev/null > " + q(out) + " 2>&1");
+    return slurp(out);
+  };
+  const std::string budget = on_terminal("-t 0.8");
+  EXPECT_NE(budget.find(" of 0.8 s per run"), std::string::npos) << budget;
+  const std::string effort = on_terminal("--effort 20");
+  EXPECT_NE(effort.find("% of its run, about "), std::string::npos) << effort;
+  EXPECT_NE(effort.find(" s cpu left"), std::string::npos) << effort;
+}
