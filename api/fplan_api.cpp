@@ -194,6 +194,7 @@ int Design::block_count() const { return loaded_->fp.size(); }
 
 std::vector<std::string> Design::block_names() const {
   std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(loaded_->fp.size()));
   const Modules& modules = loaded_->fp.get_modules();
   for (int k = 0; k < loaded_->fp.size(); ++k) names.push_back(modules[static_cast<std::size_t>(k)].name);
   return names;

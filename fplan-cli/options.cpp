@@ -125,9 +125,9 @@ std::vector<std::string> expand_options(int argc, char** argv, const CLI::App& a
         throw Bad_Option("unknown option '--" + name + "'" + (near.empty() ? "" : " (did you mean '--" + near + "'?)"));
       }
       if (hits.size() > 1) {
-        std::string all;
-        for (const Known_Option* k : hits) all += " '--" + k->name + "'";
-        throw Bad_Option("option '--" + name + "' is ambiguous; possibilities:" + all);
+        std::string message = "option '--" + name + "' is ambiguous; possibilities:";
+        for (const Known_Option* k : hits) message.append(" '--").append(k->name).append("'");
+        throw Bad_Option(message);
       }
       a = "--" + hits.front()->name + (inline_value ? a.substr(eq) : "");
       value = hits.front()->takes_value && !inline_value;

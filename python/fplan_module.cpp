@@ -118,8 +118,10 @@ PYBIND11_MODULE(fplan, m) {
           b.push_back(std::move(block));
         }
         std::vector<fplan::Net> ns;
+        ns.reserve(nets.size());
         for (const auto& pins : nets) ns.push_back({pins});
         std::vector<fplan::Pad> ps;
+        ps.reserve(pads.size());
         for (const auto& [n, at] : pads) ps.push_back({n, at.first, at.second});
         py::gil_scoped_release unlocked;
         return fplan::Design::build(b, ns, ps, name);
