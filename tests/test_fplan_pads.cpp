@@ -203,18 +203,20 @@ TEST_P(FixedPads, ReportedWireIsTheWireWithThePadsOfTheModel) {
   const nlohmann::json j = nlohmann::json::parse(test_files::slurp(dir / "s.json"));
   const std::vector<Placed> placed = read_placement(d, dir / "out");
   double W = 0, H = 0;
+  const nlohmann::json& options = j.at("options");
+  ASSERT_TRUE(options.contains("pads")) << options.dump();
   if (c.model == Model::chip) {
-    EXPECT_TRUE(j["options"]["pads"].is_null());
+    EXPECT_TRUE(options.at("pads").is_null());
   } else {
-    W = j["options"]["outline"]["width"].get<double>();
-    H = j["options"]["outline"]["height"].get<double>();
-    EXPECT_EQ(j["options"]["pads"], c.model == Model::given ? "given" : "outline");
+    W = options.at("outline").at("width").get<double>();
+    H = options.at("outline").at("height").get<double>();
+    EXPECT_EQ(options.at("pads"), c.model == Model::given ? "given" : "outline");
   }
   if (*c.says != 0)
     EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
   else
     EXPECT_EQ(r.out.find("fplan: pads"), std::string::npos) << r.out;
-  EXPECT_EQ(j["best"]["wire"].get<std::int64_t>(), hpwl(d, placed, pad_places(d, c.model, W, H, placed)));
+  EXPECT_EQ(j.at("best").at("wire").get<std::int64_t>(), hpwl(d, placed, pad_places(d, c.model, W, H, placed)));
 }
 
 const std::string kN10 = test_files::benchmark("gsrc/n10");
