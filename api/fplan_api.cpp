@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "api/outline.h"
+#include "api/pad_model.h"
 #include "api/placement_text.h"
 #include "api/run_costs.h"
 #include "api/single_run.h"
@@ -90,6 +91,9 @@ Run_Settings settings_of(const Options& o, const Clo_Red_Graph& fp) {
   if (s.outline_width > 0)
     if (const std::string problem = outline_problem(fp, s.outline_width, s.outline_height); !problem.empty())
       bad_option(problem);
+  if (!pad_model_known(o.pads)) bad_option("pads needs given or outline, got '" + o.pads + "'");
+  if (!o.pads.empty() && s.outline_width <= 0) bad_option("pads needs a fixed outline (outline, or aspect and whitespace)");
+  s.pads = pad_model_for(fp, o.pads, s.outline_width, s.outline_height);
   return s;
 }
 

@@ -84,6 +84,10 @@ struct Options {
   std::optional<std::pair<double, double>> outline;  // fixed outline (W, H)
   std::optional<double> aspect;      // or an outline of height / width R ...
   std::optional<double> whitespace;  // ... and P percent more area than the blocks
+  // Pads in a fixed outline: "given" (where the design puts them), "outline"
+  // (its pad frame scaled onto the outline), or "": given when every pad
+  // lies within the outline, else outline.
+  std::string pads;
   int runs = 1;
   int jobs = 1;                      // runs at once, each in a thread
   bool mirror = true;                // modes wire and scaled: mirror where the wire gets shorter

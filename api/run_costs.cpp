@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "api/pad_model.h"
+
 double as_given(float v) {
   char text[32];
   const auto end = std::to_chars(text, text + sizeof text, v).ptr;
@@ -32,6 +34,7 @@ Run_Costs run_costs(const Clo_Red_Graph& fp, const Run_Settings& s) {
   c.module_area = std::max<double>(1, static_cast<double>(fp.getTotalArea()));
   if (s.mode == 's') {
     Clo_Red_Graph rows = fp;
+    apply_pads(rows, s);
     rows.init_rows(std::sqrt(static_cast<double>(fp.getTotalArea())));
     rows.packing();
     rows.Compute_Wire_Length();

@@ -2,6 +2,13 @@
 // length and the outline. The command line and the library fill it alike.
 #pragma once
 
+/// Where the pads are while the wire is weighed: scaled from the design's
+/// outline onto the chip as it grows (`chip`, every run without a fixed
+/// outline), or fixed on the chip in a fixed outline: where the design puts
+/// them (`given`), or the design's pad frame scaled onto the outline
+/// (`outline`).
+enum class Pad_Model { chip, given, outline };
+
 struct Run_Settings {
   char mode = 'a';       // 'a' area, 'w' weighted area and wire, 's' both scaled
   float alpha = 0.45f;   // weight of the area in modes wire and scaled
@@ -14,4 +21,5 @@ struct Run_Settings {
   float start_temp = 0.4f;
   double outline_width = 0;  // 0: no outline
   double outline_height = 0;
+  Pad_Model pads = Pad_Model::chip;  // given or outline with an outline (pad_model.h)
 };

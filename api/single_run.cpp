@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "api/pad_model.h"
 #include "io/cpu_clock.h"
 #include "search/end_passes.h"
 #include "search/search.h"
@@ -19,6 +20,7 @@ Run_Result run_once(Clo_Red_Graph& fp, const Run_Settings& s, int run, std::uint
   r.run = run;
   r.seed = seed;
   fp.random().seed(seed);
+  apply_pads(fp, s);
   Search_Options so;
   so.mode = s.mode;
   so.sample_alpha = so.alpha = s.alpha;

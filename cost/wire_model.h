@@ -14,17 +14,18 @@
 #include "fplan/fplan.h"
 
 /// Position of pin `pin_index` of modules[mod] on the chip, clamped to int:
-/// pads (mod == parent) scaled from the parent outline to a chip of
-/// width x height, other pins at their offset in the placed, possibly
-/// turned, module.
+/// pads (mod == parent) scaled from the parent outline onto width x
+/// height (the chip's extent; the parent's own extent keeps them where
+/// they are, as fixed pads), other pins at their offset in the placed,
+/// possibly turned, module.
 void pin_place(const Modules& modules, const Modules_Info& info, int parent, int width, int height, int mod,
                int pin_index, int& ax, int& ay);
 
 class Wire_Model {
  public:
   /// Total half-perimeter wire length of `network` for the placement in
-  /// `modules` / `info` on a chip of width x height (pads are pins of
-  /// modules[parent]). Recomputes only the nets that may have changed since
+  /// `modules` / `info`, the pads (pins of modules[parent]) scaled onto
+  /// width x height as pin_place does. Recomputes only the nets that may have changed since
   /// the last call; the first call, and any after reset() or a change in
   /// the number of modules or nets, recomputes every net. A design read
   /// anew must be announced by reset(): the pin table is kept.

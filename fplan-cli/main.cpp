@@ -9,6 +9,7 @@
 #include "input/input.h"
 #include "io/std_output.h"
 #include "api/outline.h"
+#include "api/pad_model.h"
 #include "fplan-cli/options.h"
 #include "fplan-cli/outputs.h"
 #include "fplan-cli/runner.h"
@@ -53,6 +54,11 @@ int fplan_main(int argc, char** argv) {
       return fail(EXIT_INPUT, problem);
   }
 
+  Run_Settings settings = run_settings(o, width, height);
+  settings.pads = pad_model_for(fp, o.pads, width, height);
+  // Before the start's wire and the references of the costs are taken.
+  apply_pads(fp, settings);
+
   // The start placement is set here, once: every run's process inherits it.
   std::optional<Run_Result> start;
   if (!o.start.empty()) {
@@ -79,9 +85,9 @@ int fplan_main(int argc, char** argv) {
       human << head;
     }
     human << std::endl;
+    if (o.outlined()) human << "fplan: " << pads_line(settings.pads, o.pads.empty()) << std::endl;
     if (start) human << start_line(*start, o.outlined()) << std::endl;
   }
-  const Run_Settings settings = run_settings(o, width, height);
   const Run_Costs costs = run_costs(fp, settings);
   Run_Set set = run_all(fp, o, settings, [&](const Run_Result& r) {
     if (o.quiet) return;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "api/outline.h"
+#include "api/pad_model.h"
 #include "errors/exit_status.h"
 #include "search/search.h"
 
@@ -187,6 +188,10 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
   app.add_option("--whitespace", whitespace,
                  "fixed outline with P percent more area than the modules (default 10 when --aspect is given)")
       ->type_name("P");
+  app.add_option("--pads", o.pads,
+                 "in a fixed outline: pads where the design puts them (given) or its pad frame scaled onto the "
+                 "outline (outline); default given when every pad lies within the outline, else outline")
+      ->type_name("MODEL");
   app.add_option("--start", o.start, "start from the placement in FILE (Bookshelf .pl naming every module)")
       ->type_name("FILE");
   char start_temp_help[160];
@@ -279,6 +284,9 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
     if (o.svg == "-" && o.json == "-") throw Bad_Option("--svg and --json cannot both go to standard output");
     if (o.outline_width && (o.aspect || o.whitespace))
       throw Bad_Option("--outline cannot be combined with --aspect or --whitespace");
+    if (!pad_model_known(o.pads)) throw Bad_Option("--pads needs given or outline, got '" + o.pads + "'");
+    if (!o.pads.empty() && !o.outlined())
+      throw Bad_Option("--pads needs a fixed outline (--outline, or --aspect and --whitespace)");
   } catch (const Bad_Option& e) {
     std::cerr << "fplan: " << e.what() << '\n';
     return {false, EXIT_INPUT};

@@ -36,6 +36,9 @@ struct Fplan_Options {
   // Fixed outline: given as W,H, or from the aspect and whitespace.
   std::optional<double> outline_width, outline_height;
   std::optional<double> aspect, whitespace;
+  // Pads in a fixed outline: "given", "outline" or "" (given when every
+  // pad lies within the outline, else outline; see api/pad_model.h).
+  std::string pads;
   // A placement (.pl) the search starts from, annealing from start_temp:
   // the acceptance of an average uphill move when annealing begins.
   std::string start;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "api/pad_model.h"
 #include "api/placement_text.h"
 #include "api/run_costs.h"
 #include "bookshelf/bookshelf.h"
@@ -150,6 +151,8 @@ std::string json_text(const Outcome& out) {
   options["time_limit"] = o.time_limit > 0 ? json(o.time_limit) : json(nullptr);
   options["effort"] = o.time_limit > 0 ? json(nullptr) : json(o.effort);
   options["outline"] = outlined(out) ? json{{"width", out.outline_width}, {"height", out.outline_height}} : json(nullptr);
+  options["pads"] = outlined(out) ? json(pad_model_name(pad_model_for(out.fp, o.pads, out.outline_width, out.outline_height)))
+                                  : json(nullptr);
   options["aspect"] = o.aspect ? json(*o.aspect) : json(nullptr);
   options["whitespace"] = o.whitespace ? json(*o.whitespace) : json(nullptr);
   options["start"] = text_or_null(o.start);

@@ -39,6 +39,14 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
+std::string pads_line(Pad_Model pads, bool by_default) {
+  if (pads == Pad_Model::given)
+    return std::string("pads given: fixed where the design puts them") +
+           (by_default ? " (every pad lies within the outline)" : "");
+  return std::string("pads outline: fixed, the design's pad frame scaled onto the outline") +
+         (by_default ? " (some pad lies outside the outline)" : "");
+}
+
 std::string summary_lines(const std::vector<Run_Result>& runs, int best, bool outlined) {
   if (runs.empty()) return "no run finished\n";
   std::vector<double> dead, wire, cpu;

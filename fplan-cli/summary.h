@@ -14,6 +14,10 @@ std::string run_line(const Run_Result& r, bool outlined);
 /// The line about the start placement as packed (no line end).
 std::string start_line(const Run_Result& start, bool outlined);
 
+/// The header line of a fixed-outline run naming its pad model, and why
+/// when it is the default.
+std::string pads_line(Pad_Model pads, bool by_default);
+
 /// The min / median / max lines and the best run's line, each ending in a
 /// line end.
 std::string summary_lines(const std::vector<Run_Result>& runs, int best, bool outlined);

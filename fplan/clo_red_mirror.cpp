@@ -10,7 +10,7 @@ void Clo_Red_Graph::set_mirror(int node_label, unsigned char bits) {
 
 int Clo_Red_Graph::mirror_for_wire(Wire_Model& wire) {
   // The rectangles are those of the current packing; only wire is weighed.
-  Wire = wire.update(modules, modules_info, network, modules_N, Width, Height);
+  Wire = wire.update(modules, modules_info, network, modules_N, pad_width(), pad_height());
   std::int64_t best = Wire;
   int changes = 0;
   for (bool gained = true; gained;) {
@@ -22,7 +22,7 @@ int Clo_Red_Graph::mirror_for_wire(Wire_Model& wire) {
       for (unsigned char bits = 0; bits <= (kMirrorX | kMirrorY); ++bits) {
         if (bits == was) continue;
         m.mirror = bits;
-        Wire = wire.update(modules, modules_info, network, modules_N, Width, Height);
+        Wire = wire.update(modules, modules_info, network, modules_N, pad_width(), pad_height());
         if (Wire < best) {
           best = Wire;
           keep = bits;

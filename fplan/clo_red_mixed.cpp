@@ -111,7 +111,7 @@ void Clo_Red_Graph::Compute_Wire_Length() {
     int min_x = INT_MAX, max_x = INT_MIN, min_y = INT_MAX, max_y = INT_MIN;
     for (const Pin_Ref& r : net) {
       Pin& p = modules[static_cast<std::size_t>(r.mod)].pins[static_cast<std::size_t>(r.pin)];
-      pin_place(modules, modules_info, modules_N, Width, Height, r.mod, r.pin, p.ax, p.ay);
+      pin_place(modules, modules_info, modules_N, pad_width(), pad_height(), r.mod, r.pin, p.ax, p.ay);
       min_x = std::min(min_x, p.ax);
       max_x = std::max(max_x, p.ax);
       min_y = std::min(min_y, p.ay);

@@ -34,7 +34,7 @@ int Clo_Red_Graph::slide_for_wire() {
   const auto place = [this](int mod, int pin, bool in_x) {
     int ax = 0;
     int ay = 0;
-    pin_place(modules, modules_info, modules_N, Width, Height, mod, pin, ax, ay);
+    pin_place(modules, modules_info, modules_N, pad_width(), pad_height(), mod, pin, ax, ay);
     return in_x ? ax : ay;
   };
   // Span in one direction of net n with module i at `low` (its x or y).

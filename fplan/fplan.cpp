@@ -92,6 +92,30 @@ void FloorPlan::rotate_module(int index, int& new_width, int& new_height) {
   new_height = m.height;
 }
 
+std::vector<std::pair<int, int>> FloorPlan::pads_as_read() const {
+  if (pads_fixed_) return pads_read_;
+  std::vector<std::pair<int, int>> places;
+  if (modules.empty()) return places;
+  const Module& root = modules[static_cast<std::size_t>(modules_N)];
+  for (const Pin& p : root.pins) places.emplace_back(root.x + p.x, root.y + p.y);
+  return places;
+}
+
+void FloorPlan::fix_pads(const std::vector<std::pair<int, int>>& places) {
+  if (modules.empty()) return;
+  if (!pads_fixed_) pads_read_ = pads_as_read();
+  Module& root = modules[static_cast<std::size_t>(modules_N)];
+  for (std::size_t k = 0; k < root.pins.size() && k < places.size(); ++k) {
+    root.pins[k].x = places[k].first;
+    root.pins[k].y = places[k].second;
+  }
+  // The pads are scaled by the parent's extent over itself: one, unless
+  // the extent is zero (every pad then sits at zero).
+  root.width = std::max(root.width, 1);
+  root.height = std::max(root.height, 1);
+  pads_fixed_ = true;
+}
+
 bool FloorPlan::make_soft(int index, std::int64_t area, double min_aspect, double max_aspect, std::string& why) {
   const auto k = static_cast<std::size_t>(index - 1);
   Module& m = modules[k];

@@ -118,6 +118,20 @@ class FloorPlan {
   int getHeight() const { return Height; }
   std::int64_t getWire() const { return Wire; }
 
+  /// Puts the pads (the parent's pins) at fixed places on the chip, pad k
+  /// at places[k], instead of scaling them from the parent outline onto
+  /// the chip's extent: a fixed outline's pads stay where it has them. The
+  /// places the design gave stay readable (pads_as_read).
+  void fix_pads(const std::vector<std::pair<int, int>>& places);
+  bool pads_fixed() const { return pads_fixed_; }
+  /// Where the design put its pads: pad k's pin as read, on the design's
+  /// own coordinates (the parent's corner added).
+  std::vector<std::pair<int, int>> pads_as_read() const;
+  /// The extent pads are scaled onto from the parent outline: the chip's,
+  /// or the parent's own once the pads are fixed, so that they stay put.
+  int pad_width() const { return pads_fixed_ ? modules[static_cast<std::size_t>(modules_N)].width : Width; }
+  int pad_height() const { return pads_fixed_ ? modules[static_cast<std::size_t>(modules_N)].height : Height; }
+
   const Modules& get_modules() const { return modules; }
   const Modules_Info& get_modules_info() const { return modules_info; }
   const Nets& get_network() const { return network; }
@@ -144,6 +158,9 @@ class FloorPlan {
   std::vector<int> soft_labels_;  // the soft modules' numbers (1-based), ascending
 
   Module root_module;  // copy of the parent record
+  // Pads fixed on the chip (fix_pads), and their places as read before.
+  bool pads_fixed_ = false;
+  std::vector<std::pair<int, int>> pads_read_;
   Nets network;        // network[id - 1]: the pins of net id
   // Figures of the area-and-wire search.
   std::int64_t Wire = 0;

@@ -8,8 +8,8 @@ void Placement_Cost::pack(Clo_Red_Graph& fp) {
 
 std::int64_t Placement_Cost::update_wire(Clo_Red_Graph& fp) {
   if (wired_at_ != fp.changes()) {
-    fp.set_wire(wire_.update(fp.get_modules(), fp.get_modules_info(), fp.get_network(), fp.size(), fp.getWidth(),
-                             fp.getHeight()));
+    fp.set_wire(wire_.update(fp.get_modules(), fp.get_modules_info(), fp.get_network(), fp.size(), fp.pad_width(),
+                             fp.pad_height()));
     wired_at_ = fp.changes();
   }
   return fp.getWire();

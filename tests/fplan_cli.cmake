@@ -10,3 +10,9 @@ add_dependencies(test_fplan_cli fplan fplan-summary)
 fplan_test(test_fplan_habits test_fplan_habits.cpp)
 target_link_libraries(test_fplan_habits PRIVATE bookshelf fplan_model nlohmann_json::nlohmann_json)
 add_dependencies(test_fplan_habits fplan fplan-summary)
+
+# Pads as fixed points of a fixed outline: the reported wire recomputed with
+# the pads of each model, and the chip-following pads without an outline.
+fplan_test(test_fplan_pads test_fplan_pads.cpp)
+target_link_libraries(test_fplan_pads PRIVATE bookshelf fplan_model nlohmann_json::nlohmann_json)
+add_dependencies(test_fplan_pads fplan)

@@ -244,6 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad_Case{"outline_small", "--outline 100,100 " + kGen30, "smaller than the modules"},
                       Bad_Case{"outline_narrow", "--outline 5,1000000 " + kGen30, "does not fit the outline"},
                       Bad_Case{"outline_and_aspect", "--outline 1000,1000 --aspect 2 " + kGen30, "--outline"},
+                      Bad_Case{"pads_unknown", "--aspect 1 --pads fixed " + kGen30, "--pads needs given or outline"},
+                      Bad_Case{"pads_without_outline", "--pads given " + kGen30, "--pads needs a fixed outline"},
                       Bad_Case{"no_input", "nonexistent.yal", "nonexistent.yal"},
                       Bad_Case{"unreadable_input", "unreadable.yal", "unreadable.yal"},
                       Bad_Case{"no_input_given", "-s 1", "INPUT"},
