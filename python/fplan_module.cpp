@@ -136,7 +136,7 @@ PYBIND11_MODULE(fplan, m) {
       [](const fplan::Design& d, const std::string& mode, std::uint32_t seed, std::optional<int> effort,
          std::optional<double> time_limit, std::optional<std::pair<double, double>> outline, int runs, int jobs,
          std::optional<double> alpha, std::optional<double> beta, std::optional<double> aspect,
-         std::optional<double> whitespace, bool mirror) {
+         std::optional<double> whitespace, bool mirror, const std::string& pads) {
         fplan::Options o;
         o.mode = mode;
         o.seed = seed;
@@ -150,12 +150,13 @@ PYBIND11_MODULE(fplan, m) {
         o.aspect = aspect;
         o.whitespace = whitespace;
         o.mirror = mirror;
+        o.pads = pads;
         return fplan::place(d, o);
       },
       py::arg("design"), py::arg("mode") = "area", py::arg("seed") = 1, py::arg("effort") = py::none(),
       py::arg("time_limit") = py::none(), py::arg("outline") = py::none(), py::arg("runs") = 1, py::arg("jobs") = 1,
       py::arg("alpha") = py::none(), py::arg("beta") = py::none(), py::arg("aspect") = py::none(),
-      py::arg("whitespace") = py::none(), py::arg("mirror") = true, py::call_guard<py::gil_scoped_release>(),
+      py::arg("whitespace") = py::none(), py::arg("mirror") = true, py::arg("pads") = "", py::call_guard<py::gil_scoped_release>(),
       "Places the design by `runs` seeded searches, `jobs` at once in threads, with the meanings of fplan's "
       "options; the result reads as the best run.");
 }

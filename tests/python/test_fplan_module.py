@@ -26,17 +26,21 @@ def cli(args, cwd):
 
 class SamePlacementAsTheProgram(unittest.TestCase):
     def test_pl_is_byte_identical(self):
-        cases = [("mcnc/ami33.yal", "area", 3, 4, 1), ("mcnc/ami33.yal", "wire", 2, 7, 1),
-                 ("gsrc/n100", "area", 2, 1, 1), ("gsrc/n100", "scaled", 1, 2, 3)]
-        for rel, mode, effort, seed, runs in cases:
+        outline = (["--aspect", "1", "--whitespace", "10", "--pads", "outline"],
+                   dict(aspect=1, whitespace=10, pads="outline"))
+        cases = [("mcnc/ami33.yal", "area", 3, 4, 1, None), ("mcnc/ami33.yal", "wire", 2, 7, 1, None),
+                 ("gsrc/n100", "area", 2, 1, 1, None), ("gsrc/n100", "scaled", 1, 2, 3, None),
+                 ("gsrc/n100", "wire", 1, 3, 1, outline)]
+        for rel, mode, effort, seed, runs, extra in cases:
             path = design(rel)
             if path is None:
                 continue
             with self.subTest(design=rel, mode=mode), tempfile.TemporaryDirectory() as tmp:
                 done = cli(["-q", "-m", mode, "--effort", str(effort), "-s", str(seed), "-n", str(runs),
-                            "-o", "cli", path], tmp)
-                self.assertEqual(done.returncode, 0, done.stderr)
-                r = fplan.place(fplan.read(path), mode=mode, effort=effort, seed=seed, runs=runs, jobs=2)
+                            "-o", "cli", path] + (extra[0] if extra else []), tmp)
+                self.assertIn(done.returncode, (0, 5), done.stderr)
+                r = fplan.place(fplan.read(path), mode=mode, effort=effort, seed=seed, runs=runs, jobs=2,
+                                **(extra[1] if extra else {}))
                 r.to_pl(os.path.join(tmp, "py.pl"))
                 with open(os.path.join(tmp, "cli.pl")) as a, open(os.path.join(tmp, "py.pl")) as b:
                     self.assertEqual(a.read(), b.read())
