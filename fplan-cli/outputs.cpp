@@ -15,7 +15,6 @@
 #include "api/pad_model.h"
 #include "api/placement_text.h"
 #include "api/run_costs.h"
-#include "bookshelf/bookshelf.h"
 #include "errors/errors.h"
 #include "exchange/layout.h"
 #include "input/orientation.h"
@@ -31,18 +30,6 @@ Placement best_placement(const Outcome& out) { return run_placement(out.fp, best
 
 bool outlined(const Outcome& out) { return out.outline_width > 0; }
 
-bool is_file(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// BASE of a Bookshelf input, "" for a module file: the rule load_design reads by.
-std::string bookshelf_base(const std::string& input) {
-  if (input.ends_with(".blocks")) return input.substr(0, input.size() - 7);
-  if (!is_file(input) && is_file(input + ".blocks")) return input;
-  return "";
-}
-
 // By turned * 4 + mirror, as orientation_name names them.
 constexpr Orient kOrients[8] = {Orient::N, Orient::FN, Orient::FS, Orient::S,
                                 Orient::W, Orient::FW, Orient::FE, Orient::E};
@@ -52,15 +39,9 @@ constexpr Orient kOrients[8] = {Orient::N, Orient::FN, Orient::FS, Orient::S,
 // nets, where the best run's wire length counted them.
 std::vector<Layout_Pad> pads_of(const Outcome& out, const Placement& pl) {
   std::vector<Layout_Pad> pads;
-  if (const std::string base = bookshelf_base(out.o.input); !base.empty()) {
-    const Bookshelf d = read_bookshelf(base + ".blocks", base + ".nets", base + ".pl", true);
-    std::map<std::string, std::string> net_of;  // terminal -> its first net
-    for (const Bookshelf_Net& n : d.nets)
-      for (const Bookshelf_Pin& p : n.pins)
-        if (!net_of.count(p.name)) net_of[p.name] = n.name.empty() ? p.name : n.name;
-    for (const Bookshelf_Terminal& t : d.terminals)
-      if (const auto n = net_of.find(t.name); n != net_of.end() && t.placed)
-        pads.push_back({t.name, n->second, t.x, t.y});
+  if (out.terminals != nullptr && !out.terminals->empty()) {
+    for (const Loaded_Pad& t : *out.terminals)
+      if (t.placed && !t.net.empty()) pads.push_back({t.name, t.net, t.x, t.y});
     return pads;
   }
   std::map<std::string, int> seen;

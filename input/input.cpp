@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <map>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -121,9 +122,13 @@ Loaded_Design load_bookshelf(const Bookshelf& design, const std::string& blocks_
       throw Read_Error(blocks_file, 0, "soft block '" + b.name + "': " + why);
     fp.set_module_name(i, b.name);
   }
+  std::map<std::string, std::string> net_of;  // terminal -> its first net
+  for (const Bookshelf_Net& n : design.nets)
+    for (const Bookshelf_Pin& p : n.pins) net_of.try_emplace(p.name, n.name.empty() ? p.name : n.name);
   for (const Bookshelf_Terminal& t : design.terminals) {
     loaded.pads.insert(t.name);
-    loaded.terminals.push_back({t.name, t.placed, t.x, t.y});
+    const auto n = net_of.find(t.name);
+    loaded.terminals.push_back({t.name, t.placed, t.x, t.y, n == net_of.end() ? "" : n->second});
   }
   return loaded;
 }

@@ -14,6 +14,7 @@ struct Loaded_Pad {
   std::string name;
   bool placed = false;  // the .pl gave a position
   double x = 0, y = 0;  // as the .pl gave them, fractions kept
+  std::string net;      // the first net it is on (its name, else the pad's); "" on none
 };
 
 /// What reading a design leaves beside the modules.
