@@ -1,14 +1,9 @@
 #include "api/fplan_api.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <mutex>
 #include <set>
@@ -26,7 +21,7 @@
 #include "errors/exit_status.h"
 #include "input/input.h"
 #include "input/orientation.h"
-#include "io/write_all.h"
+#include "io/whole_files.h"
 
 struct fplan::Design::Loaded {
   Clo_Red_Graph fp;
@@ -266,19 +261,11 @@ Result place(const Design& design, const Options& options) {
 }
 
 void Result::write_pl(const std::string& path) const {
-  const std::string temp = path + ".tmp" + std::to_string(::getpid());
-  const auto fail = [&](const char* what, int err) {
-    ::unlink(temp.c_str());
-    throw Error(path + ": " + what + " (" + std::strerror(err) + "); no output written", EXIT_OUTPUT);
-  };
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) throw Error(path + ": cannot be written (" + std::strerror(errno) + "); no output written", EXIT_OUTPUT);
-  if (const int err = write_all(fd, pl_); err != 0) {
-    ::close(fd);
-    fail("write failed", err);
+  try {
+    write_whole({{path, pl_}});
+  } catch (const Fplan_Error& e) {
+    rethrow(e);
   }
-  if (::close(fd) != 0) fail("write failed", errno);
-  if (std::rename(temp.c_str(), path.c_str()) != 0) fail("cannot be replaced", errno);
 }
 
 const char* version() { return kFplanVersion; }

@@ -8,6 +8,7 @@
 
 #include "input/input.h"
 #include "io/std_output.h"
+#include "io/whole_files.h"
 #include "api/outline.h"
 #include "api/pad_model.h"
 #include "fplan-cli/options.h"

@@ -46,9 +46,3 @@ std::string lef_text(const Outcome& out);
 
 /// The summary: input, mode, options, every run and which is best.
 std::string json_text(const Outcome& out);
-
-/// Writes each (path, text): first all into temporary files beside their
-/// targets, then renames them over the targets. On a failure removes the
-/// temporary files, leaves every target as it was and throws Output_Error
-/// naming the problem.
-void write_whole(const std::vector<std::pair<std::string, std::string>>& files);
