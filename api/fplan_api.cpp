@@ -1,7 +1,6 @@
 #include "api/fplan_api.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -40,15 +39,9 @@ namespace {
 
 Run_Settings settings_of(const Options& o, const Clo_Red_Graph& fp) {
   Run_Settings s;
-  if (o.mode == "area" || o.mode == "a")
-    s.mode = 'a';
-  else if (o.mode == "wire" || o.mode == "w")
-    s.mode = 'w';
-  else if (o.mode == "scaled" || o.mode == "s")
-    s.mode = 's';
-  else
-    bad_option("mode needs area, wire or scaled, got '" + o.mode + "'");
-  if (s.mode == 's') s.alpha = s.beta = 0.5f;
+  s.mode = mode_of(o.mode);
+  if (s.mode == 0) bad_option("mode needs area, wire or scaled, got '" + o.mode + "'");
+  if (s.mode == 's') s.alpha = s.beta = kScaledWeight;
   const auto weight = [](const char* name, double v) {
     if (!std::isfinite(v) || v < 0 || v > 1e6) bad_option(std::string(name) + " needs a number from 0 to 1e6");
     return static_cast<float>(v);
@@ -59,7 +52,7 @@ Run_Settings settings_of(const Options& o, const Clo_Red_Graph& fp) {
   if (o.effort && o.time_limit) bad_option("time_limit and effort cannot be combined: the time limit sets the run length");
   if (o.effort) {
     if (*o.effort < 1 || *o.effort > 1000000) bad_option("effort needs a whole number from 1 to 1000000");
-    if (static_cast<long long>(*o.effort) * fp.size() * 2 > INT_MAX)
+    if (effort_too_large(*o.effort, fp.size()))
       bad_option("effort " + std::to_string(*o.effort) + " is too large for " + std::to_string(fp.size()) + " modules");
     s.effort = *o.effort;
   }

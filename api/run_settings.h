@@ -2,6 +2,30 @@
 // length and the outline. The command line and the library fill it alike.
 #pragma once
 
+#include <climits>
+#include <string>
+
+/// Default weight of area and of wire in mode scaled. Its search ends colder
+/// and with mirrors chosen all along, and at 5 s on ami33 equal weights
+/// reached less dead space at the same wire than 0.45 / 0.55 (seeds 1 to
+/// 10: 7.4 % / 47,500 against 9.0 % / 47,900).
+constexpr float kScaledWeight = 0.5f;
+
+/// The cost mode a name gives ('a' for "area" or "a", 'w' for "wire" or
+/// "w", 's' for "scaled" or "s"), or 0 for any other name.
+inline char mode_of(const std::string& name) {
+  if (name == "area" || name == "a") return 'a';
+  if (name == "wire" || name == "w") return 'w';
+  if (name == "scaled" || name == "s") return 's';
+  return 0;
+}
+
+/// True when `effort` moves per module and step overflow a step's count of
+/// moves on `modules` modules.
+inline bool effort_too_large(int effort, int modules) {
+  return static_cast<long long>(effort) * modules * 2 > INT_MAX;
+}
+
 /// Where the pads are while the wire is weighed: scaled from the design's
 /// outline onto the chip as it grows (`chip`, every run without a fixed
 /// outline), or fixed on the chip in a fixed outline: where the design puts

@@ -1,6 +1,5 @@
 // fplan: floorplans a module file or a Bookshelf design with named options,
 // seeds, a time budget, many runs at once and a fixed outline.
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -45,7 +44,7 @@ int fplan_main(int argc, char** argv) {
   const Loaded_Design design = load_design(o.input, fp);
   if (!o.quiet)
     for (const std::string& n : design.notes) std::cerr << "fplan: note: " << n << '\n';
-  if (static_cast<long long>(o.effort) * fp.size() * 2 > INT_MAX)
+  if (effort_too_large(o.effort, fp.size()))
     return fail(EXIT_INPUT, "--effort " + std::to_string(o.effort) + " is too large for " + std::to_string(fp.size()) +
                                " modules");
   double width = 0, height = 0;

@@ -232,14 +232,8 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
 
   try {
     if (!mode.empty()) {
-      if (mode == "area" || mode == "a")
-        o.mode = 'a';
-      else if (mode == "wire" || mode == "w")
-        o.mode = 'w';
-      else if (mode == "scaled" || mode == "s")
-        o.mode = 's';
-      else
-        throw Bad_Option("--mode needs area, wire or scaled, got '" + mode + "'");
+      o.mode = mode_of(mode);
+      if (o.mode == 0) throw Bad_Option("--mode needs area, wire or scaled, got '" + mode + "'");
       o.mode_name = o.mode == 'a' ? "area" : o.mode == 'w' ? "wire" : "scaled";
     }
     o.mirror = !no_mirror;

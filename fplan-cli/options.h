@@ -13,12 +13,6 @@
 /// 0.9 and ends at 0.3).
 constexpr float kDefaultStartTemp = 0.4f;
 
-/// Default weight of area and of wire in mode scaled. Its search ends colder
-/// and with mirrors chosen all along, and at 5 s on ami33 equal weights
-/// reached less dead space at the same wire than 0.45 / 0.55 (seeds 1 to
-/// 10: 7.4 % / 47,500 against 9.0 % / 47,900).
-constexpr float kScaledWeight = 0.5f;
-
 struct Fplan_Options {
   std::string input;        // a module file or a Bookshelf design BASE / BASE.blocks
   char mode = 'a';          // the search's cost mode: 'a' area, 'w' wire, 's' scaled
