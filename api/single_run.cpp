@@ -7,6 +7,7 @@
 #include "io/cpu_clock.h"
 #include "search/end_passes.h"
 #include "search/search.h"
+#include "search/skyline_start.h"
 
 namespace {
 // CPU time a run keeps back from its budget for handing over its result.
@@ -32,13 +33,13 @@ Run_Result run_once(Clo_Red_Graph& fp, const Run_Settings& s, int run, std::uint
   so.report = false;
   so.outline_width = s.outline_width;
   so.outline_height = s.outline_height;
-  // A search that starts cold, or one in a fixed outline, starts from rows
-  // as wide as the chip should be.
+  // A search in a fixed outline starts from the modules packed densely into
+  // its width; one that starts cold, from rows as wide as the chip should be.
   const bool cold = fit_to_design(so, fp.size());
   if (s.from_start)
     so.init_temp = s.start_temp;  // fp holds the start placement
   else if (s.outline_width > 0)
-    fp.init_rows(s.outline_width);
+    init_skyline(fp, s.outline_width);
   else if (cold)
     fp.init_rows(std::sqrt(static_cast<double>(fp.getTotalArea())));
   else
