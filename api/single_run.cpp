@@ -12,8 +12,11 @@
 namespace {
 // CPU time a run keeps back from its budget for handing over its result.
 constexpr double kResultReserve = 0.005;
-// Share of a budget the wire modes keep back from the search for the end
-// passes (mirrors, slides), which stop when the budget is spent.
+// CPU time the wire modes keep back from the search for the end passes
+// (mirrors, slides), which stop when the budget is spent: about what they
+// take, per module (measured on IBM-HB+ circuits), at most a share of the
+// budget.
+constexpr double kEndPassSecondsPerModule = 0.001;
 constexpr double kEndPassShare = 0.05;
 }  // namespace
 
@@ -58,7 +61,8 @@ Run_Result run_once(Clo_Red_Graph& fp, const Run_Settings& s, int run, std::uint
   if (s.time_limit > 0) {
     const double left = std::max(s.time_limit - spent - (thread_cpu_seconds() - began) - kResultReserve, 1e-3);
     deadline = thread_cpu_seconds() + left;
-    so.cpu_budget = wire_passes ? left * (1 - kEndPassShare) : left;
+    const double reserve = std::min(left * kEndPassShare, kEndPassSecondsPerModule * fp.size());
+    so.cpu_budget = wire_passes ? left - reserve : left;
   }
   so.stop = stop;
   if (progress) {
