@@ -39,7 +39,8 @@ int widest_within(const Skyline_Item& item, std::int64_t room) {
 
 }  // namespace
 
-std::vector<Skyline_Place> skyline_pack(const std::vector<Skyline_Item>& items, std::int64_t width) {
+std::vector<Skyline_Place> skyline_pack(const std::vector<Skyline_Item>& items, std::int64_t width,
+                                        std::size_t window) {
   for (const Skyline_Item& item : items) {
     if (item.shapes.empty()) throw std::invalid_argument("skyline_pack: an item has no shape");
     for (std::size_t k = 0; k < item.shapes.size(); ++k) {
@@ -60,10 +61,13 @@ std::vector<Skyline_Place> skyline_pack(const std::vector<Skyline_Item>& items, 
       if (sky[s].y < sky[low].y) low = s;
     const Stretch gap = sky[low];
 
-    // Best fit: the widest shape within the stretch, then the tallest.
+    // Best fit: the widest shape within the stretch, then the tallest; in
+    // the window first, then among all.
     std::size_t chosen = left.size();
     int chosen_shape = -1;
+    const std::size_t first_look = window > 0 ? std::min(window, left.size()) : left.size();
     for (std::size_t k = 0; k < left.size(); ++k) {
+      if (k == first_look && chosen_shape >= 0) break;
       const Skyline_Item& item = items[left[k]];
       const int s = widest_within(item, gap.width);
       if (s < 0) continue;
@@ -102,8 +106,8 @@ std::vector<Skyline_Place> skyline_pack(const std::vector<Skyline_Item>& items, 
     const bool at_left = left_y >= right_y || w >= gap.width;
     const std::int64_t x = at_left ? gap.x : gap.x + gap.width - w;
     places[item] = {x, gap.y, chosen_shape};
-    left[chosen] = left.back();
-    left.pop_back();
+    // The items left keep their order: the window moves along it.
+    left.erase(left.begin() + static_cast<std::ptrdiff_t>(chosen));
 
     if (w >= gap.width) {
       sky[low].y = gap.y + h;

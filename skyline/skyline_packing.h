@@ -23,8 +23,12 @@ struct Skyline_Place {
 };
 
 /// Packs every item into the strip [0, width] x [0, inf), bottom up; the
-/// places follow the items' order. An item wider than the strip in every
-/// shape goes, narrowest, on top at x = 0, past the strip's right edge.
-/// Items with no shape or a shape of zero or negative size are refused
+/// places follow the items' order. With a `window` (> 0), the best fit is
+/// sought among the first `window` items not yet placed, in their order, and
+/// among all only when none of those fits: items near in the order end up
+/// near on the strip. An item wider than the strip in every shape goes,
+/// narrowest, on top at x = 0, past the strip's right edge. Items with no
+/// shape or a shape of zero or negative size are refused
 /// (std::invalid_argument).
-std::vector<Skyline_Place> skyline_pack(const std::vector<Skyline_Item>& items, std::int64_t width);
+std::vector<Skyline_Place> skyline_pack(const std::vector<Skyline_Item>& items, std::int64_t width,
+                                        std::size_t window = 0);

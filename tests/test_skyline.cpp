@@ -115,7 +115,7 @@ TEST(Skyline, EngineStartPacksNoWiderThanTheStripWithLegalShapes) {
   const std::int64_t area = fp.getTotalArea();
   for (const double strip : {70.0, 120.5, 200.0}) {
     SCOPED_TRACE(strip);
-    init_skyline(fp, strip);
+    init_skyline(fp, strip, 1e9, strip > 100);
     fp.packing();
     EXPECT_TRUE(check_engine(fp));
     EXPECT_LE(fp.getWidth(), static_cast<int>(strip));
