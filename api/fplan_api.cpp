@@ -42,6 +42,10 @@ Run_Settings settings_of(const Options& o, const Clo_Red_Graph& fp) {
   s.mode = mode_of(o.mode);
   if (s.mode == 0) bad_option("mode needs area, wire or scaled, got '" + o.mode + "'");
   if (s.mode == 's') s.alpha = s.beta = kScaledWeight;
+  if (s.mode == 'w' && (o.outline || o.aspect || o.whitespace)) {
+    s.alpha = kOutlineWireAlpha;
+    s.beta = kOutlineWireBeta;
+  }
   const auto weight = [](const char* name, double v) {
     if (!std::isfinite(v) || v < 0 || v > 1e6) bad_option(std::string(name) + " needs a number from 0 to 1e6");
     return static_cast<float>(v);

@@ -77,7 +77,7 @@ class Design {
 /// The options of a placement job, with the meanings of fplan's options.
 struct Options {
   std::string mode = "area";         // area, wire or scaled
-  std::optional<double> alpha, beta; // weights (default 0.45 / 0.55; scaled 0.5 / 0.5)
+  std::optional<double> alpha, beta; // weights (default 0.45 / 0.55; wire in an outline 0.2 / 0.8; scaled 0.5 / 0.5)
   std::uint32_t seed = 1;            // of the first run; run i has seed + i
   std::optional<int> effort;         // moves per module and step (default 10)
   std::optional<double> time_limit;  // CPU seconds per run, instead of the effort

@@ -11,6 +11,15 @@
 /// 10: 7.4 % / 47,500 against 9.0 % / 47,900).
 constexpr float kScaledWeight = 0.5f;
 
+/// Default weights of mode wire in a fixed outline. A chip smaller than
+/// the outline is worth nothing there; the area term only packs the modules
+/// into it (and the outline's penalty, which it scales, keeps them there).
+/// Measured at 10 s on GSRC n100 with its pads where the design puts them
+/// (seeds 1 to 3): wire 290,000 against 299,000 with 0.45 / 0.55, every run
+/// inside the outline; at 0.05 / 0.95 no run stayed inside.
+constexpr float kOutlineWireAlpha = 0.2f;
+constexpr float kOutlineWireBeta = 0.8f;
+
 /// The cost mode a name gives ('a' for "area" or "a", 'w' for "wire" or
 /// "w", 's' for "scaled" or "s"), or 0 for any other name.
 inline char mode_of(const std::string& name) {

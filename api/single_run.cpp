@@ -7,10 +7,17 @@
 #include "io/cpu_clock.h"
 #include "search/end_passes.h"
 #include "search/search.h"
+#include "search/skyline_start.h"
 
 namespace {
 // CPU time a run keeps back from its budget for handing over its result.
 constexpr double kResultReserve = 0.005;
+// CPU time the wire modes keep back from the search for the end passes
+// (mirrors, slides), which stop when the budget is spent: about what they
+// take, per module (measured on IBM-HB+ circuits), at most a share of the
+// budget.
+constexpr double kEndPassSecondsPerModule = 0.001;
+constexpr double kEndPassShare = 0.05;
 }  // namespace
 
 Run_Result run_once(Clo_Red_Graph& fp, const Run_Settings& s, int run, std::uint32_t seed, double spent,
@@ -32,19 +39,31 @@ Run_Result run_once(Clo_Red_Graph& fp, const Run_Settings& s, int run, std::uint
   so.report = false;
   so.outline_width = s.outline_width;
   so.outline_height = s.outline_height;
-  // A search that starts cold, or one in a fixed outline, starts from rows
-  // as wide as the chip should be.
+  // A search that starts cold, or one in a fixed outline, starts from rows as
+  // wide as the chip should be. A cold search cannot squeeze rows that stand
+  // out of the outline into it: it starts from the modules packed densely
+  // into the outline's width instead (skyline_start.h).
   const bool cold = fit_to_design(so, fp.size());
   if (s.from_start)
     so.init_temp = s.start_temp;  // fp holds the start placement
-  else if (s.outline_width > 0)
+  else if (s.outline_width > 0) {
     fp.init_rows(s.outline_width);
-  else if (cold)
+    if (cold) {
+      fp.packing();
+      if (fp.getHeight() > s.outline_height) init_skyline(fp, s.outline_width, s.outline_height, s.mode != 'a');
+    }
+  } else if (cold)
     fp.init_rows(std::sqrt(static_cast<double>(fp.getTotalArea())));
   else
     fp.init_square();
-  if (s.time_limit > 0)
-    so.cpu_budget = std::max(s.time_limit - spent - (thread_cpu_seconds() - began) - kResultReserve, 1e-3);
+  const bool wire_passes = s.mode == 'w' || s.mode == 's';
+  double deadline = 0;  // of the whole run on the thread's CPU clock; 0: none
+  if (s.time_limit > 0) {
+    const double left = std::max(s.time_limit - spent - (thread_cpu_seconds() - began) - kResultReserve, 1e-3);
+    deadline = thread_cpu_seconds() + left;
+    const double reserve = std::min(left * kEndPassShare, kEndPassSecondsPerModule * fp.size());
+    so.cpu_budget = wire_passes ? left - reserve : left;
+  }
   so.stop = stop;
   if (progress) {
     // Without a time limit the run ends when the acceptance falls from where
@@ -65,8 +84,11 @@ Run_Result run_once(Clo_Red_Graph& fp, const Run_Settings& s, int run, std::uint
     };
   }
   const Search_Result sr = run_search(fp, so);
-  end_passes(fp, s.mode, s.mirror);
-  r.fits = sr.fits;
+  std::function<bool()> out_of_time;
+  if (deadline > 0) out_of_time = [deadline] { return thread_cpu_seconds() >= deadline; };
+  const Outline outline{s.outline_width, s.outline_height};
+  end_passes(fp, s.mode, s.mirror, outline, out_of_time);
+  r.fits = !outline.set() || (fp.getWidth() <= outline.width && fp.getHeight() <= outline.height);
   r.stopped = sr.stopped && stop != nullptr && *stop != 0;
   take_placement(fp, r);
   r.cpu_seconds = spent + (thread_cpu_seconds() - began);

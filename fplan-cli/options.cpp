@@ -172,8 +172,8 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
   app.add_option("INPUT", o.input, "module file, or Bookshelf design BASE / BASE.blocks")->required();
   app.add_option("-m,--mode", mode, "cost: area, wire (weighted area and wire) or scaled (both against their first values); default area")
       ->type_name("MODE");
-  app.add_option("--alpha", alpha, "weight of the area in modes wire and scaled (default 0.45; scaled 0.5)")->type_name("A");
-  app.add_option("--beta", beta, "weight of the wire length in modes wire and scaled (default 0.55; scaled 0.5)")->type_name("B");
+  app.add_option("--alpha", alpha, "weight of the area in modes wire and scaled (default 0.45; wire in an outline 0.2; scaled 0.5)")->type_name("A");
+  app.add_option("--beta", beta, "weight of the wire length in modes wire and scaled (default 0.55; wire in an outline 0.8; scaled 0.5)")->type_name("B");
   app.add_option("-s,--seed", seed, "seed of the first run (default: from the time and process id)")->type_name("N");
   app.add_option("-t,--time-limit", time_limit, "CPU seconds of each run; the cooling is planned for it")
       ->type_name("SECONDS");
@@ -238,6 +238,10 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
     }
     o.mirror = !no_mirror;
     if (o.mode == 's') o.alpha = o.beta = kScaledWeight;
+    if (o.mode == 'w' && (!outline.empty() || !aspect.empty() || !whitespace.empty())) {
+      o.alpha = kOutlineWireAlpha;
+      o.beta = kOutlineWireBeta;
+    }
     if (!alpha.empty()) o.alpha = static_cast<float>(number("--alpha", alpha, 0, true, 1e6, "from 0 to 1e6"));
     if (!beta.empty()) o.beta = static_cast<float>(number("--beta", beta, 0, true, 1e6, "from 0 to 1e6"));
     if (o.alpha == 0 && o.beta == 0) throw Bad_Option("--alpha and --beta cannot both be 0");

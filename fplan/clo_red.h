@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <variant>
 #include <vector>
@@ -115,15 +116,17 @@ class Clo_Red_Graph : public FloorPlan {
   /// mirror state of least wire length, the others fixed, in passes until
   /// one changes nothing, weighed by `wire`. The area stays; the wire
   /// length never grows and is left computed with every pin placed. Returns
-  /// the changes kept.
-  int mirror_for_wire(Wire_Model& wire);
+  /// the changes kept. A pass ends early, with what it kept, once `stop`
+  /// (when given) says so.
+  int mirror_for_wire(Wire_Model& wire, const std::function<bool()>& stop = {});
   /// Moves each module, in x and then in y, to the place of least wire
   /// length within the room its neighbours leave it (the chip and the
   /// others stay), in passes until one gains nothing. The area stays; the
   /// wire length never grows and is left computed with every pin placed.
   /// The placement is then no longer the packing's: packing again undoes
-  /// it. Returns the moves kept.
-  int slide_for_wire();
+  /// it. Returns the moves kept. Ends early, with what it kept, once `stop`
+  /// (when given) says so.
+  int slide_for_wire(const std::function<bool()>& stop = {});
   /// Perturbations made so far (rotations, interchanges, edge moves,
   /// reversals, sequence swaps, insertions, reshapes of soft modules, edge
   /// rebuilds and mirrors; take-backs not counted), for measuring search

@@ -8,7 +8,7 @@ void Clo_Red_Graph::set_mirror(int node_label, unsigned char bits) {
   moved();
 }
 
-int Clo_Red_Graph::mirror_for_wire(Wire_Model& wire) {
+int Clo_Red_Graph::mirror_for_wire(Wire_Model& wire, const std::function<bool()>& stop) {
   // The rectangles are those of the current packing; only wire is weighed.
   Wire = wire.update(modules, modules_info, network, modules_N, pad_width(), pad_height());
   std::int64_t best = Wire;
@@ -16,6 +16,10 @@ int Clo_Red_Graph::mirror_for_wire(Wire_Model& wire) {
   for (bool gained = true; gained;) {
     gained = false;
     for (int k = 0; k < modules_N; ++k) {
+      if (stop && stop()) {
+        gained = false;
+        break;
+      }
       Module& m = modules[static_cast<std::size_t>(k)];
       const unsigned char was = m.mirror;
       unsigned char keep = was;

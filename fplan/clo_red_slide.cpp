@@ -20,7 +20,7 @@ namespace {
 constexpr int kMostPasses = 8;
 }  // namespace
 
-int Clo_Red_Graph::slide_for_wire() {
+int Clo_Red_Graph::slide_for_wire(const std::function<bool()>& stop) {
   const auto N = static_cast<std::size_t>(modules_N);
   if (N == 0 || modules_info.size() < N) return 0;
   // Nets of each module, once per module.
@@ -57,7 +57,7 @@ int Clo_Red_Graph::slide_for_wire() {
   for (int pass = 0; pass < kMostPasses; ++pass) {
     bool gained = false;
     for (const bool in_x : {true, false}) {
-      for (std::size_t i = 0; i < N; ++i) {
+      for (std::size_t i = 0; i < N && !(stop && stop()); ++i) {
         Module_Info& mi = modules_info[i];
         const int low = in_x ? mi.x : mi.y;
         const int size = in_x ? mi.rx - mi.x : mi.ry - mi.y;
@@ -135,7 +135,7 @@ int Clo_Red_Graph::slide_for_wire() {
         gained = true;
       }
     }
-    if (!gained) break;
+    if (!gained || (stop && stop())) break;
   }
   ++changes_;
   Compute_Wire_Length();  // every pin's place, and the total from scratch

@@ -39,7 +39,7 @@ constexpr double kOutlineWeight = 5.0;
 // cold from rows, with local moves: annealing them from hot undoes a good
 // start and cannot pack again within a budget.
 constexpr int kLargeDesign = 80;       // modules from which area runs start cold
-constexpr int kLargeWireDesign = 200;  // ... wire runs without an outline
+constexpr int kLargeWireDesign = 200;  // ... wire runs
 constexpr float kLargeInitTemp = 0.33f;
 constexpr int kReachDivisor = 7;  // move reach N / kReachDivisor, within:
 constexpr int kLeastReach = 10;
@@ -199,7 +199,7 @@ float sampling_walk(Clo_Red_Graph& fp, Run& run, int times, char mode, double& b
 
 bool fit_to_design(Search_Options& o, int modules) {
   const bool outlined = o.outline_width > 0 && o.outline_height > 0;
-  if (modules < (o.mode == 'a' || outlined ? kLargeDesign : kLargeWireDesign)) {
+  if (modules < (o.mode == 'a' ? kLargeDesign : kLargeWireDesign)) {
     if (o.mode == 's') {
       // In a fixed outline the cold moves pack the chip into it.
       const bool small = modules < kLargeDesign && !outlined;

@@ -84,5 +84,6 @@ Search_Result run_search(Clo_Red_Graph& fp, const Search_Options& o);
 /// outline (set o's outline first): large designs start cold and make local
 /// moves; in mode 's' the others spend more of a budget warm and end
 /// colder. True when they start cold; the search should then start from
-/// Clo_Red_Graph::init_rows.
+/// Clo_Red_Graph::init_rows, or, in a fixed outline those rows stand out
+/// of, from init_skyline (skyline_start.h).
 bool fit_to_design(Search_Options& o, int modules);

@@ -1,0 +1,70 @@
+#include "search/skyline_start.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "orders/placement_orders.h"
+#include "search/connection_order.h"
+#include "skyline/skyline_packing.h"
+
+namespace {
+// Windows of the best-fit search tried in turn; 0: all modules.
+constexpr std::size_t kWindows[] = {10, 20, 40, 80, 160, 0};
+}  // namespace
+
+void init_skyline(Clo_Red_Graph& fp, double width, double height, bool for_wire) {
+  const Modules& modules = fp.get_modules();
+  const auto N = static_cast<std::size_t>(fp.size());
+  std::vector<Skyline_Item> items(N);
+  for (std::size_t k = 0; k < N; ++k) {
+    const Module& m = modules[k];
+    auto& shapes = items[k].shapes;
+    if (const Soft_Shape* soft = fp.soft_shape(k)) {
+      for (int w = soft->min_width; w <= soft->max_width; ++w) shapes.emplace_back(w, soft_height(soft->area, w));
+    } else {
+      // Its shape as read first: of equal widths the packing keeps the first.
+      const int w = m.rotated ? m.height : m.width;
+      const int h = m.rotated ? m.width : m.height;
+      shapes.emplace_back(std::min(w, h), std::max(w, h));
+      if (w != h) shapes.emplace_back(std::max(w, h), std::min(w, h));
+    }
+  }
+  // With wire in the cost, packed in an order that keeps connected modules
+  // together, the best fit sought among the next few: modules near in the
+  // order land near. The fewer, the nearer, and the more room is lost: the
+  // first window whose packing fits under `height` is taken, else the best
+  // fit among all.
+  const std::int64_t strip = static_cast<std::int64_t>(std::floor(width));
+  const std::vector<int> order = connection_order(fp);
+  std::vector<Skyline_Item> ordered(N);
+  for (std::size_t i = 0; i < N; ++i) ordered[i] = items[static_cast<std::size_t>(order[i])];
+  std::vector<Skyline_Place> by_order;
+  for (const std::size_t window : kWindows) {
+    if (window > 0 && !for_wire) continue;
+    by_order = skyline_pack(ordered, strip, window);
+    std::int64_t top = 0;
+    for (std::size_t i = 0; i < N; ++i)
+      top = std::max(top, by_order[i].y + ordered[i].shapes[static_cast<std::size_t>(by_order[i].shape)].second);
+    if (static_cast<double>(top) <= height) break;
+  }
+  std::vector<Skyline_Place> places(N);
+  for (std::size_t i = 0; i < N; ++i) places[static_cast<std::size_t>(order[i])] = by_order[i];
+
+  std::vector<Placed_Rect> rects(N);
+  std::vector<char> turned(N, 0);
+  std::vector<int> soft_widths(N, 0);
+  for (std::size_t k = 0; k < N; ++k) {
+    const auto [w, h] = items[k].shapes[static_cast<std::size_t>(places[k].shape)];
+    rects[k] = {places[k].x, places[k].y, w, h};
+    const Module& m = modules[k];
+    if (fp.soft_shape(k) != nullptr) {
+      soft_widths[k] = w;
+    } else {
+      const int read_w = m.rotated ? m.height : m.width;
+      turned[k] = (w != read_w) ? 1 : 0;
+    }
+  }
+  int overlaps = 0;
+  const Module_Orders orders = orders_of_placement(rects, overlaps);
+  fp.set_placement(orders, turned, soft_widths);
+}
