@@ -10,7 +10,7 @@ enum Exit_Status : int {
   EXIT_INPUT = 2,           // unreadable or malformed input, unusable parameters
   EXIT_ENGINE = 3,          // the engine found its graphs or matrix inconsistent
   EXIT_OUTPUT = 4,          // results could not be written
-  EXIT_OUTLINE_MISSED = 5,  // fplan: no run met the fixed outline
+  EXIT_OUTLINE_MISSED = 5,  // fplan: no run met the fixed outline, or the constraints
   EXIT_INTERRUPTED = 128 + SIGINT,  // fplan: stopped by SIGINT (130)
   EXIT_TERMINATED = 128 + SIGTERM,  // fplan: stopped by SIGTERM (143)
 };
