@@ -26,8 +26,11 @@ double soft_max_width(const Block_Shape& b) { return std::sqrt(b.area / b.min_as
 bool soft_shape_allowed(const Block_Shape& b, double width, double height, double share) {
   if (width <= 0 || height <= 0) return false;
   const double area = width * height, aspect = height / width;
-  return std::abs(area - b.area) <= share * b.area && aspect >= b.min_aspect * (1 - share) &&
-         aspect <= b.max_aspect * (1 + share);
+  // A shape of whole units holds the area with less than one row (or
+  // column) to spare, which may be more than the share on a small block.
+  const bool holds = std::abs(area - b.area) <= share * b.area ||
+                     (area >= b.area - kSlack && area < b.area + std::max(width, height));
+  return holds && aspect >= b.min_aspect * (1 - share) && aspect <= b.max_aspect * (1 + share);
 }
 
 bool fits_within(const Block_Shape& b, Orientation_Policy policy, double width, double height) {

@@ -34,8 +34,9 @@ double soft_min_width(const Block_Shape& b);
 double soft_max_width(const Block_Shape& b);
 
 /// Whether a soft block's shape width x height holds its area (within
-/// `share`, e.g. 0.005 for 0.5 %) at an aspect within its range (the same
-/// share of slack).
+/// `share`, e.g. 0.005 for 0.5 %, or as a shape of whole units does: the
+/// area and less than one row or column more) at an aspect within its
+/// range (the same share of slack).
 bool soft_shape_allowed(const Block_Shape& b, double width, double height, double share);
 
 /// Whether the block fits within width x height in an orientation the

@@ -22,6 +22,12 @@ enum Exact_Status : int {
   EXACT_UNDECIDED = 3,  // not settled within --max-nodes
 };
 
+/// fplan-check's verdicts (bad input or options: EXIT_INPUT).
+enum Check_Status : int {
+  CHECK_PASSED = 0,  // every check passed
+  CHECK_FAILED = 1,  // some check failed (each printed)
+};
+
 /// fplan's status after the signal (SIGINT or SIGTERM) that stopped its runs.
 constexpr int signal_exit_status(int signal) { return 128 + signal; }
 static_assert(signal_exit_status(SIGINT) == EXIT_INTERRUPTED && signal_exit_status(SIGTERM) == EXIT_TERMINATED);
