@@ -1,6 +1,7 @@
 #include "constraints/constraints_json.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -23,6 +24,9 @@ constexpr const char* kBoundaries[] = {"left",        "right",        "bottom", 
 constexpr const char* kPolicies[] = {"any", "flip", "none"};
 // The share a soft block's given shape may miss its area or aspect range by.
 constexpr double kShapeShare = 0.005;
+// Lengths beyond this are no design's: sums of them stay far within the
+// placement engine's whole numbers.
+constexpr double kLengthLimit = 1e9;
 
 std::size_t edit_distance(const std::string& a, const std::string& b) {
   std::vector<std::size_t> row(b.size() + 1);
@@ -133,22 +137,25 @@ class Reader {
     return block_named(v.get<std::string>(), path);
   }
 
+  static bool length(const Json& v) { return v.is_number() && std::abs(v.get<double>()) <= kLengthLimit; }
+
   double number(const Json& v, const std::string& path) const {
     if (!v.is_number()) fail(path, "expected a number, found " + kind(v));
+    if (!length(v)) fail(path, "expected a number from -1e9 to 1e9");
     return v.get<double>();
   }
 
   Halo halo_pair(const Json& v, const std::string& path) const {
-    const bool good = v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number() &&
-                      v[0].get<double>() >= 0 && v[1].get<double>() >= 0;
-    if (!good) fail(path, "expected [hx, hy] of two numbers >= 0");
+    const bool good = v.is_array() && v.size() == 2 && length(v[0]) && length(v[1]) && v[0].get<double>() >= 0 &&
+                      v[1].get<double>() >= 0;
+    if (!good) fail(path, "expected [hx, hy] of two numbers from 0 to 1e9");
     return {v[0].get<double>(), v[1].get<double>()};
   }
 
   Rect rect(const Json& v, const std::string& path) const {
     bool good = v.is_array() && v.size() == 4;
-    for (std::size_t k = 0; good && k < 4; ++k) good = v[k].is_number();
-    if (!good) fail(path, "expected [x0, y0, x1, y1] of four numbers");
+    for (std::size_t k = 0; good && k < 4; ++k) good = length(v[k]);
+    if (!good) fail(path, "expected [x0, y0, x1, y1] of four numbers from -1e9 to 1e9");
     const Rect r{v[0].get<double>(), v[1].get<double>(), v[2].get<double>(), v[3].get<double>()};
     if (r.x1 <= r.x0) fail(path, "x1 (" + length_text(r.x1) + ") must exceed x0 (" + length_text(r.x0) + ")");
     if (r.y1 <= r.y0) fail(path, "y1 (" + length_text(r.y1) + ") must exceed y0 (" + length_text(r.y0) + ")");
@@ -366,6 +373,9 @@ Constraints read_constraints(const std::string& text, const std::string& file, c
   } catch (const Json::parse_error& e) {
     // The parser's own words name its internals; the place is what helps.
     throw Read_Error(file, 0, "not JSON (byte " + std::to_string(e.byte) + ", " + place_of(text, e.byte) + ")");
+  } catch (const Json::exception&) {
+    // A number beyond what a double holds: the one other way text fails.
+    throw Read_Error(file, 0, "not JSON as read here: a number beyond 1e308");
   }
   if (!twice.empty()) throw Read_Error(file, 0, twice + ": given twice");
   return Reader(file, blocks).read(top);

@@ -20,6 +20,7 @@ REFUSED = [
     {"fixed": [{"block": "bk1", "x": 0, "y": 0, "orientation": "Q"}]},
     {"fixed": [{"block": "bk1", "x": 0, "y": 0, "width": 30}]},
     {"fixed": [{"block": "bk1", "x": "0", "y": 0}]},
+    {"fixed": [{"block": "bk1", "x": 2e9, "y": 0}]},
     {"halo": {"default": [4]}},
     {"halo": {"blocks": {"bk2": [10, -2]}}},
     {"halo": [4, 4]},
