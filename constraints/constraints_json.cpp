@@ -111,7 +111,8 @@ class Reader {
 
   template <typename Names>
   void only_keys(const Json& object, const std::string& path, const Names& known) const {
-    for (const auto& [key, value] : object.items()) {
+    for (const auto& item : object.items()) {
+      const std::string& key = item.key();
       if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return key == k; }) != std::end(known))
         continue;
       fail(path, "unknown key '" + key + "'" + suggestion(key, known) + "; known: " + listed(known));

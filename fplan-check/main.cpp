@@ -97,5 +97,8 @@ int main(int argc, char** argv) {
     return check_main(argc, argv);
   } catch (const Fplan_Error& e) {
     return fail(e.what());
+  } catch (const std::exception& e) {
+    // Out of memory, or a library's own failure: said, not an abort.
+    return fail(e.what());
   }
 }
