@@ -250,7 +250,7 @@ Result place(const Design& design, const Options& options) {
   try {
     for (const Run_Result& r : results) result.runs.push_back(run_of(base, r));
     result.pl_ = placement_pl_text({base, design.source(), runs, results[static_cast<std::size_t>(result.best)],
-                                    s.outline_width, s.outline_height, &design.loaded().design.terminals});
+                                    s.outline_width, s.outline_height, &design.loaded().design.terminals, nullptr, {}});
   } catch (const Fplan_Error& e) {
     rethrow(e);
   }

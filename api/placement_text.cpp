@@ -42,6 +42,11 @@ std::string placement_pl_text(const Pl_Source& out) {
                   r.fits ? "fits" : "DOES NOT FIT");
     s += line;
   }
+  if (out.constraints != nullptr) {
+    s += "# Constraints " + out.constraints_file + ": ";
+    s += r.meets_constraints ? std::string("met") : "NOT MET (" + plural(r.violations.size(), "violation", "violations") + ")";
+    s += out.constraints->fixed.empty() ? "\n" : "; /FIXED: a block placed where they fix it\n";
+  }
   s += '\n';
   for (std::size_t k = 0; k < pl.modules.size(); ++k) {
     const bool turned = k < r.rotated.size() && r.rotated[k];
@@ -50,6 +55,11 @@ std::string placement_pl_text(const Pl_Source& out) {
     std::snprintf(line, sizeof line, "\t%lld\t%lld\t: %s", static_cast<long long>(pl.modules[k].x),
                   static_cast<long long>(pl.modules[k].y), orientation_name(turned, mirror));
     s += line;
+    // Marked only where it holds: a reader takes a /FIXED line's place as the fixed one.
+    if (const Fixed_Block* f = out.constraints ? out.constraints->fixed_of(static_cast<int>(k)) : nullptr;
+        f && f->x == static_cast<double>(pl.modules[k].x) && f->y == static_cast<double>(pl.modules[k].y) &&
+        f->orientation == orientation_name(turned, mirror))
+      s += " /FIXED";
     if (out.fp.soft_shape(k)) {
       std::snprintf(line, sizeof line, "\t# %lld x %lld", static_cast<long long>(pl.modules[k].w),
                     static_cast<long long>(pl.modules[k].h));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api/run_result.h"
+#include "constraints/constraints.h"
 #include "fplan/fplan.h"
 #include "input/input.h"
 #include "plot/placement.h"
@@ -19,6 +20,10 @@ struct Pl_Source {
   double outline_width = 0;  // 0: no outline
   double outline_height = 0;
   const std::vector<Loaded_Pad>* terminals = nullptr;  // listed after the blocks
+  // The constraints the run was checked against, and their file: the
+  // header says whether they are met, fixed blocks' lines end in /FIXED.
+  const Constraints* constraints = nullptr;
+  std::string constraints_file;
 };
 
 /// The run's placement as plot's Placement (rectangles in module order).
@@ -28,5 +33,5 @@ Placement run_placement(const FloorPlan& fp, const Run_Result& r);
 /// The best placement as a GSRC Bookshelf placement: "UCLA pl 1.0", then
 /// "name x y : N" per module with its lower-left corner, orientation N as
 /// read or W, turned a quarter turn anticlockwise (then FN, FS, S, FW, FE, E
-/// when mirrored).
+/// when mirrored), and "/FIXED" on a block the constraints fix.
 std::string placement_pl_text(const Pl_Source& out);

@@ -49,6 +49,10 @@ int best_run(const std::vector<Run_Result>& runs, const Run_Costs& costs) {
   for (int i = 1; i < static_cast<int>(runs.size()); ++i) {
     const Run_Result& r = runs[static_cast<std::size_t>(i)];
     const Run_Result& b = runs[static_cast<std::size_t>(best)];
+    if (r.meets_constraints != b.meets_constraints) {
+      if (r.meets_constraints) best = i;
+      continue;
+    }
     if (r.fits != b.fits) {
       if (r.fits) best = i;
       continue;

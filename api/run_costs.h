@@ -28,7 +28,7 @@ struct Run_Costs {
 /// The costs of the settings for the design in fp (left as it is).
 Run_Costs run_costs(const Clo_Red_Graph& fp, const Run_Settings& s);
 
-/// Index into `runs` of the best run: one that fits the outline before one
-/// that does not, then the lowest cost, then the earliest run. -1 when
-/// `runs` is empty.
+/// Index into `runs` of the best run: one that meets the constraints before
+/// one that does not, then one that fits the outline, then the lowest cost,
+/// then the earliest run. -1 when `runs` is empty.
 int best_run(const std::vector<Run_Result>& runs, const Run_Costs& costs);

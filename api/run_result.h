@@ -20,6 +20,10 @@ struct Run_Result {
   std::int64_t perturbations = 0;  // moves the search made and weighed, tries taken back included
   double cost = -1;      // by which runs are compared (Run_Costs); set by the comparing process, < 0: unset
   bool fits = true;      // within the outline (true without one)
+  // What the placement misses of the constraints (none without them), a
+  // line each; set by the comparing process, as the cost is.
+  bool meets_constraints = true;
+  std::vector<std::string> violations;
   bool stopped = false;  // ended early by a signal
   std::vector<char> rotated;  // per module: turned a quarter turn anticlockwise
   std::vector<unsigned char> mirror;  // per module: kMirrorX | kMirrorY, as placed

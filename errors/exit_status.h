@@ -10,7 +10,7 @@ enum Exit_Status : int {
   EXIT_INPUT = 2,           // unreadable or malformed input, unusable parameters
   EXIT_ENGINE = 3,          // the engine found its graphs or matrix inconsistent
   EXIT_OUTPUT = 4,          // results could not be written
-  EXIT_OUTLINE_MISSED = 5,  // fplan: no run met the fixed outline
+  EXIT_OUTLINE_MISSED = 5,  // fplan: no run met the fixed outline, or the constraints
   EXIT_INTERRUPTED = 128 + SIGINT,  // fplan: stopped by SIGINT (130)
   EXIT_TERMINATED = 128 + SIGTERM,  // fplan: stopped by SIGTERM (143)
 };
@@ -20,6 +20,12 @@ enum Exact_Status : int {
   EXACT_FITS = 0,       // a placement fits the outline (printed)
   EXACT_NONE_FITS = 1,  // no placement fits
   EXACT_UNDECIDED = 3,  // not settled within --max-nodes
+};
+
+/// fplan-check's verdicts (bad input or options: EXIT_INPUT).
+enum Check_Status : int {
+  CHECK_PASSED = 0,  // every check passed
+  CHECK_FAILED = 1,  // some check failed (each printed)
 };
 
 /// fplan's status after the signal (SIGINT or SIGTERM) that stopped its runs.

@@ -1,15 +1,20 @@
 // fplan: floorplans a module file or a Bookshelf design with named options,
 // seeds, a time budget, many runs at once and a fixed outline.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <set>
 
 #include "input/input.h"
 #include "io/std_output.h"
 #include "io/whole_files.h"
 #include "api/outline.h"
 #include "api/pad_model.h"
+#include "api/run_constraints.h"
+#include "constraints/constraints_json.h"
+#include "constraints/feasibility.h"
 #include "fplan-cli/options.h"
 #include "fplan-cli/outputs.h"
 #include "fplan-cli/runner.h"
@@ -54,6 +59,17 @@ int fplan_main(int argc, char** argv) {
       return fail(EXIT_INPUT, problem);
   }
 
+  // The constraints, read against the design as read (before a start
+  // turns any block); constraints no placement meets are refused here.
+  std::optional<Constraints> constraints;
+  if (!o.constraints.empty()) {
+    const std::vector<Block_Shape> blocks = block_shapes(fp);
+    constraints.emplace(read_constraints_file(o.constraints, blocks));
+    const std::vector<std::string> problems = feasibility_problems(*constraints, blocks, width, height);
+    for (const std::string& p : problems) std::cerr << "fplan: " << o.constraints << ": " << p << '\n';
+    if (!problems.empty()) return EXIT_INPUT;
+  }
+
   Run_Settings settings = run_settings(o, width, height);
   settings.pads = pad_model_for(fp, o.pads, width, height);
   // Before the start's wire and the references of the costs are taken.
@@ -62,7 +78,12 @@ int fplan_main(int argc, char** argv) {
   // The start placement is set here, once: every run's process inherits it.
   std::optional<Run_Result> start;
   if (!o.start.empty()) {
-    const int overlaps = set_start(fp, read_start_file(o.start, fp, design.pads));
+    // Blocks the constraints fix may be /FIXED in the start.
+    std::set<std::string> fixed_names;
+    if (constraints)
+      for (const Fixed_Block& f : constraints->fixed) fixed_names.insert(constraints->names[static_cast<std::size_t>(f.block)]);
+    const int overlaps =
+        set_start(fp, read_start_file(o.start, fp, design.pads, constraints ? &fixed_names : nullptr));
     if (overlaps > 0 && !o.quiet) std::cerr << "fplan: " << o.start << ": start placement overlaps; legalised\n";
     fp.packing();
     fp.Compute_Wire_Length();
@@ -84,28 +105,45 @@ int fplan_main(int argc, char** argv) {
       std::snprintf(head, sizeof head, ", outline %.6g x %.6g", width, height);
       human << head;
     }
+    if (constraints) human << ", constraints " << o.constraints;
     human << std::endl;
     if (o.outlined()) human << "fplan: " << pads_line(settings.pads, o.pads.empty()) << std::endl;
     if (start) human << start_line(*start, o.outlined()) << std::endl;
   }
   const Run_Costs costs = run_costs(fp, settings);
+  // What a run's placement misses of the constraints; a placement that does
+  // not match the design misses everything (and fails below when written).
+  const auto check = [&](Run_Result& r) {
+    if (!constraints) return;
+    try {
+      check_constraints(*constraints, fp, width, height, r);
+    } catch (const Plot_Error& e) {
+      r.meets_constraints = false;
+      r.violations = {std::string("the placement does not match the design: ") + e.what()};
+    }
+  };
   Run_Set set = run_all(fp, o, settings, [&](const Run_Result& r) {
     if (o.quiet) return;
     Run_Result shown = r;
     shown.cost = costs.of(r);
-    human << run_line(shown, o.outlined()) << std::endl;
+    check(shown);
+    human << run_line(shown, o.outlined(), constraints.has_value()) << std::endl;
   });
-  for (Run_Result& r : set.results) r.cost = costs.of(r);
+  for (Run_Result& r : set.results) {
+    r.cost = costs.of(r);
+    check(r);
+  }
   for (const std::string& f : set.failures) std::cerr << "fplan: " << f << '\n';
   const int best = best_run(set.results, costs);
-  if (!o.quiet && best >= 0) human << summary_lines(set.results, best, o.outlined()) << std::flush;
+  if (!o.quiet && best >= 0) human << summary_lines(set.results, best, o.outlined(), constraints.has_value()) << std::flush;
 
   const int signal_status = set.signal != 0 ? signal_exit_status(set.signal) : 0;
   if (best < 0) {
     if (signal_status) return signal_status;
     return fail(EXIT_ENGINE, "no run finished");
   }
-  const Outcome out{fp, o, width, height, set.results, best, set.signal, start ? &*start : nullptr, &design.terminals};
+  const Outcome out{fp,     o, width, height, set.results, best, set.signal, start ? &*start : nullptr, &design.terminals,
+                    constraints ? &*constraints : nullptr};
   std::vector<std::pair<std::string, std::string>> files;
   try {
     if (!o.out_base.empty()) {
@@ -125,13 +163,25 @@ int fplan_main(int argc, char** argv) {
 
   if (signal_status) return signal_status;
   if (!set.failures.empty()) return EXIT_ENGINE;
-  if (o.outlined() && !set.results[static_cast<std::size_t>(best)].fits) {
+  const Run_Result& chosen = set.results[static_cast<std::size_t>(best)];
+  int status = EXIT_DONE;
+  if (o.outlined() && !chosen.fits) {
     char size[96];
     std::snprintf(size, sizeof size, "%.6g x %.6g", width, height);
-    return fail(EXIT_OUTLINE_MISSED, std::string("no run met the outline ") + size +
-                                    "; the best placement is written, marked as not fitting");
+    status = fail(EXIT_OUTLINE_MISSED, std::string("no run met the outline ") + size +
+                                           "; the best placement is written, marked as not fitting");
   }
-  return EXIT_DONE;
+  if (constraints && !chosen.meets_constraints) {
+    // The first few on the terminal; the summary lists them all.
+    constexpr std::size_t kShown = 10;
+    const std::size_t n = chosen.violations.size();
+    if (!o.quiet)
+      for (std::size_t k = 0; k < std::min(n, kShown); ++k) std::cerr << "fplan: best run: " << chosen.violations[k] << '\n';
+    if (!o.quiet && n > kShown) std::cerr << "fplan: best run: and " << n - kShown << " more (--json lists every one)\n";
+    status = fail(EXIT_OUTLINE_MISSED, "no run met the constraints (" + std::to_string(n) + (n == 1 ? " violation" : " violations") +
+                                           "); the best placement is written, marked as not meeting them");
+  }
+  return status;
 }
 
 }  // namespace

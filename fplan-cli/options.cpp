@@ -200,6 +200,10 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
                 "(default %g)",
                 static_cast<double>(kDefaultStartTemp));
   app.add_option("--start-temp", start_temp, start_temp_help)->type_name("A");
+  app.add_option("--constraints", o.constraints,
+                 "constraints in FILE (JSON: fixed blocks, halos, blockages, edges, regions, groups, orientations); "
+                 "refused when they cannot be met, every run checked against them")
+      ->type_name("FILE");
   app.add_option("-o,--out", o.out_base, "write the best placement to BASE.pl and BASE.rect (BASE.pl given: the same)")->type_name("BASE");
   app.add_option("--svg", o.svg, "draw the best placement as SVG into FILE (- for standard output)")->type_name("FILE");
   app.add_option("--def", o.def, "write the best placement as DEF into FILE (blocks, die, pads)")->type_name("FILE");
@@ -217,7 +221,7 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
     return {false, EXIT_INPUT};
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help() << "Exit status: 0 done, 2 bad input or option, 3 engine failure, 4 outputs not written,\n"
-                               "5 no run met the fixed outline, 130/143 interrupted. See fplan(1).\n";
+                               "5 no run met the fixed outline or the constraints, 130/143 interrupted. See fplan(1).\n";
     return {false, EXIT_DONE};
   } catch (const CLI::CallForVersion& e) {
     std::cout << e.what() << '\n';

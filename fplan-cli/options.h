@@ -37,6 +37,7 @@ struct Fplan_Options {
   // the acceptance of an average uphill move when annealing begins.
   std::string start;
   float start_temp = kDefaultStartTemp;
+  std::string constraints;  // a constraints file (JSON); every run is checked against it
   std::string out_base;     // BASE.pl and BASE.rect
   std::string svg;
   std::string def;          // the best placement as DEF

@@ -69,6 +69,10 @@ Layout layout_of(const Outcome& out) {
     b.width = turned ? at.h : at.w;
     b.height = turned ? at.w : at.h;
     b.orient = kOrients[(turned ? 4 : 0) + (mirror & (kMirrorX | kMirrorY))];
+    // FIXED only where the block lies as the constraints fix it.
+    if (const Fixed_Block* f = out.constraints ? out.constraints->fixed_of(static_cast<int>(k)) : nullptr)
+      b.fixed = f->x == static_cast<double>(at.x) && f->y == static_cast<double>(at.y) &&
+                f->orientation == orientation_name(turned, mirror);
     const Soft_Shape* shape = out.fp.soft_shape(k);
     for (std::size_t p = 0; p < m.pins.size(); ++p) {
       // A soft block's pins follow its final shape, as the wire length took them.
@@ -87,8 +91,8 @@ Layout layout_of(const Outcome& out) {
 }  // namespace
 
 std::string pl_text(const Outcome& out) {
-  return placement_pl_text(
-      {out.fp, out.o.input, out.runs.size(), best_of(out), out.outline_width, out.outline_height, out.terminals});
+  return placement_pl_text({out.fp, out.o.input, out.runs.size(), best_of(out), out.outline_width, out.outline_height,
+                            out.terminals, out.constraints, out.o.constraints});
 }
 
 std::string rect_text(const Outcome& out) { return best_of(out).rect; }
@@ -130,8 +134,9 @@ std::string json_text(const Outcome& out) {
   options["whitespace"] = o.whitespace ? json(*o.whitespace) : json(nullptr);
   options["start"] = text_or_null(o.start);
   options["start_temp"] = o.start.empty() ? json(nullptr) : json(as_given(o.start_temp));
+  options["constraints"] = text_or_null(o.constraints);
   json runs = json::array();
-  int fit = 0;
+  int fit = 0, meet = 0;
   for (const Run_Result& r : out.runs) {
     runs.push_back({{"run", r.run + 1},
                     {"seed", r.seed},
@@ -144,8 +149,11 @@ std::string json_text(const Outcome& out) {
                     {"cpu_seconds", r.cpu_seconds},
                     {"perturbations", r.perturbations},
                     {"fits_outline", r.fits},
+                    {"meets_constraints", r.meets_constraints},
+                    {"violations", r.violations},
                     {"interrupted", r.stopped}});
     fit += r.fits ? 1 : 0;
+    meet += r.meets_constraints ? 1 : 0;
   }
   json j = {{"program", kFplanVersion},
             {"input", o.input},
@@ -155,6 +163,7 @@ std::string json_text(const Outcome& out) {
             {"options", options},
             {"runs", runs},
             {"fit_share", out.runs.empty() ? 0.0 : static_cast<double>(fit) / static_cast<double>(out.runs.size())},
+            {"meet_share", out.runs.empty() ? 0.0 : static_cast<double>(meet) / static_cast<double>(out.runs.size())},
             {"interrupted", out.signal != 0}};
   if (out.start) {
     const Run_Result& s = *out.start;
@@ -167,7 +176,8 @@ std::string json_text(const Outcome& out) {
     const Run_Result& b = best_of(out);
     j["best"] = {{"run", b.run + 1},     {"seed", b.seed},   {"area", b.area},
                  {"width", b.width},     {"height", b.height}, {"dead_space", b.dead_space},
-                 {"wire", b.wire},       {"cost", b.cost},   {"fits_outline", b.fits}};
+                 {"wire", b.wire},       {"cost", b.cost},   {"fits_outline", b.fits},
+                 {"meets_constraints", b.meets_constraints}, {"violations", b.violations}};
   } else {
     j["best"] = nullptr;
   }

@@ -8,6 +8,7 @@
 
 #include "fplan-cli/options.h"
 #include "api/run_result.h"
+#include "constraints/constraints.h"
 #include "fplan/fplan.h"
 #include "input/input.h"
 
@@ -22,6 +23,7 @@ struct Outcome {
   int signal = 0;
   const Run_Result* start = nullptr;  // the start placement as packed, when given
   const std::vector<Loaded_Pad>* terminals = nullptr;  // a Bookshelf design's
+  const Constraints* constraints = nullptr;  // when given (o.constraints)
 };
 
 /// The best placement as a GSRC Bookshelf placement: "UCLA pl 1.0", then

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-std::string run_line(const Run_Result& r, bool outlined) {
+std::string run_line(const Run_Result& r, bool outlined, bool constrained) {
   char line[256];
   const int n = std::snprintf(line, sizeof line, "run %d  seed %u  area %lld  %lld x %lld  dead %.2f%%  wire %lld  cpu %.2f s",
                               r.run + 1, r.seed, static_cast<long long>(r.area), static_cast<long long>(r.width),
@@ -17,6 +17,9 @@ std::string run_line(const Run_Result& r, bool outlined) {
     s += line;
   }
   if (outlined) s += r.fits ? "  fits yes" : "  fits no";
+  if (constrained)
+    s += r.meets_constraints ? std::string("  constraints met")
+                             : "  constraints unmet (" + std::to_string(r.violations.size()) + ")";
   if (r.stopped) s += "  (interrupted)";
   return s;
 }
@@ -47,7 +50,7 @@ std::string pads_line(Pad_Model pads, bool by_default) {
          (by_default ? " (some pad lies outside the outline)" : "");
 }
 
-std::string summary_lines(const std::vector<Run_Result>& runs, int best, bool outlined) {
+std::string summary_lines(const std::vector<Run_Result>& runs, int best, bool outlined, bool constrained) {
   if (runs.empty()) return "no run finished\n";
   std::vector<double> dead, wire, cpu;
   int fit = 0;
@@ -71,6 +74,12 @@ std::string summary_lines(const std::vector<Run_Result>& runs, int best, bool ou
                       100.0 * fit / static_cast<double>(runs.size()));
     s.append(text, static_cast<std::size_t>(n));
   }
-  s += "best: " + run_line(runs[static_cast<std::size_t>(best)], outlined) + '\n';
+  if (constrained) {
+    const auto met = std::count_if(runs.begin(), runs.end(), [](const Run_Result& r) { return r.meets_constraints; });
+    n = std::snprintf(text, sizeof text, "meets the constraints: %ld of %zu run%s (%.0f%%)\n", static_cast<long>(met),
+                      runs.size(), runs.size() == 1 ? "" : "s", 100.0 * static_cast<double>(met) / static_cast<double>(runs.size()));
+    s.append(text, static_cast<std::size_t>(n));
+  }
+  s += "best: " + run_line(runs[static_cast<std::size_t>(best)], outlined, constrained) + '\n';
   return s;
 }

@@ -8,8 +8,9 @@
 #include "api/run_result.h"
 #include "api/run_costs.h"
 
-/// One line about a run (no line end). `outlined`: show whether it fits.
-std::string run_line(const Run_Result& r, bool outlined);
+/// One line about a run (no line end). `outlined`: show whether it fits;
+/// `constrained`: whether it meets the constraints.
+std::string run_line(const Run_Result& r, bool outlined, bool constrained = false);
 
 /// The line about the start placement as packed (no line end).
 std::string start_line(const Run_Result& start, bool outlined);
@@ -20,7 +21,7 @@ std::string pads_line(Pad_Model pads, bool by_default);
 
 /// The min / median / max lines and the best run's line, each ending in a
 /// line end.
-std::string summary_lines(const std::vector<Run_Result>& runs, int best, bool outlined);
+std::string summary_lines(const std::vector<Run_Result>& runs, int best, bool outlined, bool constrained = false);
 
 /// Median of the values (the mean of the middle two for an even count).
 double median(std::vector<double> v);

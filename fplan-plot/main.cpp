@@ -5,6 +5,7 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -127,7 +128,10 @@ int main(int argc, char** argv) {
     const Loaded_Design design = read_design(a.design, fp);
     Placement pl;
     if (!a.pl.empty()) {
-      const Start_Placement start = read_start_file(a.pl, fp, design.pads);
+      // A drawing moves nothing: blocks fixed in the .pl are drawn where they are.
+      std::set<std::string> every_block;
+      for (int k = 0; k < fp.size(); ++k) every_block.insert(fp.get_modules()[static_cast<std::size_t>(k)].name);
+      const Start_Placement start = read_start_file(a.pl, fp, design.pads, &every_block);
       try {
         // A module file's pads lie on its parent's outline, which the chip takes.
         pl = placement_from_corners(fp, {start.x, start.y, start.turned, start.mirror, start.width, design.pads.empty()});

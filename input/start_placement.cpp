@@ -30,7 +30,7 @@ bool coordinate(const std::string& t, std::int64_t& v) {
 }  // namespace
 
 Start_Placement read_start(std::istream& in, const std::string& file, const FloorPlan& fp,
-                           const std::set<std::string>& pads) {
+                           const std::set<std::string>& pads, const std::set<std::string>* fixed_taken) {
   const int N = fp.size();
   std::map<std::string, int> index;
   for (int k = 0; k < N; ++k) index.emplace(fp.get_modules()[static_cast<std::size_t>(k)].name, k);
@@ -82,8 +82,12 @@ Start_Placement read_start(std::istream& in, const std::string& file, const Floo
       if (pads.count(t[0])) continue;
       fail("unknown block '" + t[0] + "'");
     }
-    // The search moves every block; one that must stay it would move.
-    if (!fixed.empty()) fail("block '" + t[0] + "' is " + fixed + "; fixed blocks are not supported yet");
+    // The search moves every block but those the constraints fix; one that
+    // must stay it would move.
+    if (!fixed.empty() && fixed_taken == nullptr)
+      fail("block '" + t[0] + "' is " + fixed + "; fixed blocks are not supported yet");
+    if (!fixed.empty() && !fixed_taken->count(t[0]))
+      fail("block '" + t[0] + "' is " + fixed + ", but the constraints do not fix it");
     const auto k = static_cast<std::size_t>(it->second);
     if (line_of[k] != 0) fail("block '" + t[0] + "' placed again (first on line " + std::to_string(line_of[k]) + ")");
     line_of[k] = line_no;
@@ -112,12 +116,13 @@ Start_Placement read_start(std::istream& in, const std::string& file, const Floo
   return s;
 }
 
-Start_Placement read_start_file(const std::string& path, const FloorPlan& fp, const std::set<std::string>& pads) {
+Start_Placement read_start_file(const std::string& path, const FloorPlan& fp, const std::set<std::string>& pads,
+                                const std::set<std::string>* fixed_taken) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw Read_Error(path, 0, "is a directory");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw Read_Error(path, 0, "cannot be opened");
-  return read_start(in, path, fp, pads);
+  return read_start(in, path, fp, pads, fixed_taken);
 }
 
 int set_start(Clo_Red_Graph& fp, const Start_Placement& start) {

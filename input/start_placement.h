@@ -22,16 +22,19 @@ struct Start_Placement {
 
 /// Reads "name x y [: ORIENT] [/FIXED]" lines (an optional banner such as
 /// "UCLA pl 1.0" first, "#" starts a comment) naming each module of fp once,
-/// none /FIXED (fixed blocks are refused, pads may be); a soft
+/// none /FIXED but those in `fixed_taken`, the blocks something else holds
+/// in place (constraints, or a drawing that moves nothing; without the set
+/// every fixed block is refused; pads may be fixed); a soft
 /// module's line may end in the comment "# W x H" fplan writes, its shape
 /// (an orientation of a soft module is passed over: its shape says it); names in
 /// `pads` (the design's terminals) are passed over. Throws Read_Error,
 /// "FILE:LINE: problem" or "FILE: problem", on a malformed line, a name that
 /// is neither, a module named twice or one not named.
 Start_Placement read_start(std::istream& in, const std::string& file, const FloorPlan& fp,
-                           const std::set<std::string>& pads);
+                           const std::set<std::string>& pads, const std::set<std::string>* fixed_taken = nullptr);
 /// read_start on the file `path` (a folder is refused: "is a directory").
-Start_Placement read_start_file(const std::string& path, const FloorPlan& fp, const std::set<std::string>& pads);
+Start_Placement read_start_file(const std::string& path, const FloorPlan& fp, const std::set<std::string>& pads,
+                                const std::set<std::string>* fixed_taken = nullptr);
 
 /// Sets fp's placement to the module orders of `start` (each module at the
 /// size its turn gives it, mirrored as it says) and returns the number of overlapping module

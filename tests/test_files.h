@@ -20,6 +20,7 @@ const char* quenlix_exe();
 const char* fplan_exe();
 const char* fplan_summary_exe();
 const char* fplan_plot_exe();
+const char* fplan_check_exe();
 const char* bookshelf2yal_exe();
 
 inline std::string examples(const std::string& name) { return std::string(examples_dir()) + "/" + name; }

@@ -12,6 +12,7 @@ const char* quenlix_exe() { return QUENLIX_EXE; }
 const char* fplan_exe() { return FPLAN_EXE; }
 const char* fplan_summary_exe() { return FPLAN_SUMMARY_EXE; }
 const char* fplan_plot_exe() { return FPLAN_PLOT_EXE; }
+const char* fplan_check_exe() { return FPLAN_CHECK_EXE; }
 const char* bookshelf2yal_exe() { return BOOKSHELF2YAL_EXE; }
 
 }  // namespace test_files

@@ -1,0 +1,45 @@
+#include "api/run_constraints.h"
+
+#include "api/placement_text.h"
+#include "input/orientation.h"
+
+std::vector<Block_Shape> block_shapes(const FloorPlan& fp) {
+  std::vector<Block_Shape> blocks;
+  const Modules& modules = fp.get_modules();
+  for (std::size_t k = 0; k < static_cast<std::size_t>(fp.size()); ++k) {
+    const Module& m = modules[k];
+    Block_Shape b;
+    b.name = m.name;
+    if (const Soft_Shape* s = fp.soft_shape(k); s != nullptr) {
+      b.soft = true;
+      b.area = static_cast<double>(s->area);
+      b.min_aspect = s->min_aspect;
+      b.max_aspect = s->max_aspect;
+    } else {
+      // As read: a module turned by a start placement is turned back.
+      b.width = m.rotated ? m.height : m.width;
+      b.height = m.rotated ? m.width : m.height;
+    }
+    blocks.push_back(b);
+  }
+  return blocks;
+}
+
+std::vector<Placed_Block> placed_blocks(const FloorPlan& fp, const Run_Result& r) {
+  const Placement pl = run_placement(fp, r);
+  std::vector<Placed_Block> placed;
+  for (std::size_t k = 0; k < pl.modules.size(); ++k) {
+    const Placed_Module& m = pl.modules[k];
+    const bool turned = k < r.rotated.size() && r.rotated[k];
+    const unsigned char mirror = k < r.mirror.size() ? r.mirror[k] : 0;
+    placed.push_back({true, static_cast<double>(m.x), static_cast<double>(m.y), static_cast<double>(m.w),
+                      static_cast<double>(m.h), orientation_name(turned, mirror)});
+  }
+  return placed;
+}
+
+void check_constraints(const Constraints& c, const FloorPlan& fp, double outline_width, double outline_height,
+                       Run_Result& r) {
+  r.violations = violations(c, placed_blocks(fp, r), outline_width, outline_height);
+  r.meets_constraints = r.violations.empty();
+}

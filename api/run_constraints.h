@@ -1,0 +1,25 @@
+// A design and its runs as the constraint checks see them: the blocks'
+// sizes, each run's blocks as placed, and what each run misses.
+#pragma once
+
+#include <vector>
+
+#include "api/run_result.h"
+#include "constraints/block_shape.h"
+#include "constraints/constraints.h"
+#include "constraints/violations.h"
+#include "fplan/fplan.h"
+
+/// The design's blocks in module order: a hard block's size as read, a
+/// soft block's area and aspect range.
+std::vector<Block_Shape> block_shapes(const FloorPlan& fp);
+
+/// The run's blocks as placed: corners, sizes after any turn, the
+/// orientations' names as the .pl gives them. Throws Plot_Error when the
+/// run's rectangles do not match the design.
+std::vector<Placed_Block> placed_blocks(const FloorPlan& fp, const Run_Result& r);
+
+/// Sets r.violations and r.meets_constraints: what the run's placement
+/// misses of c in the outline [0, W] x [0, H] (W = 0: none).
+void check_constraints(const Constraints& c, const FloorPlan& fp, double outline_width, double outline_height,
+                       Run_Result& r);
