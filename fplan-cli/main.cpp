@@ -49,7 +49,7 @@ int fplan_main(int argc, char** argv) {
                                " modules");
   double width = 0, height = 0;
   if (o.outlined()) {
-    outline_size(o, fp.getTotalArea(), width, height);
+    outline_size(o, fp.getTotalArea(), fp.grid(), width, height);
     if (const std::string problem = outline_problem(fp, width, height); !problem.empty())
       return fail(EXIT_INPUT, problem);
   }
@@ -81,24 +81,24 @@ int fplan_main(int argc, char** argv) {
     human << head;
     if (o.time_limit > 0) human << ", " << o.time_limit << " s each";
     if (o.outlined()) {
-      std::snprintf(head, sizeof head, ", outline %.6g x %.6g", width, height);
+      std::snprintf(head, sizeof head, ", outline %.6g x %.6g", width / fp.grid(), height / fp.grid());
       human << head;
     }
     human << std::endl;
     if (o.outlined()) human << "fplan: " << pads_line(settings.pads, o.pads.empty()) << std::endl;
-    if (start) human << start_line(*start, o.outlined()) << std::endl;
+    if (start) human << start_line(*start, o.outlined(), fp.grid()) << std::endl;
   }
   const Run_Costs costs = run_costs(fp, settings);
   Run_Set set = run_all(fp, o, settings, [&](const Run_Result& r) {
     if (o.quiet) return;
     Run_Result shown = r;
     shown.cost = costs.of(r);
-    human << run_line(shown, o.outlined()) << std::endl;
+    human << run_line(shown, o.outlined(), fp.grid()) << std::endl;
   });
   for (Run_Result& r : set.results) r.cost = costs.of(r);
   for (const std::string& f : set.failures) std::cerr << "fplan: " << f << '\n';
   const int best = best_run(set.results, costs);
-  if (!o.quiet && best >= 0) human << summary_lines(set.results, best, o.outlined()) << std::flush;
+  if (!o.quiet && best >= 0) human << summary_lines(set.results, best, o.outlined(), fp.grid()) << std::flush;
 
   const int signal_status = set.signal != 0 ? signal_exit_status(set.signal) : 0;
   if (best < 0) {
@@ -127,7 +127,7 @@ int fplan_main(int argc, char** argv) {
   if (!set.failures.empty()) return EXIT_ENGINE;
   if (o.outlined() && !set.results[static_cast<std::size_t>(best)].fits) {
     char size[96];
-    std::snprintf(size, sizeof size, "%.6g x %.6g", width, height);
+    std::snprintf(size, sizeof size, "%.6g x %.6g", width / fp.grid(), height / fp.grid());
     return fail(EXIT_OUTLINE_MISSED, std::string("no run met the outline ") + size +
                                     "; the best placement is written, marked as not fitting");
   }
