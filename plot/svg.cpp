@@ -279,7 +279,7 @@ std::string draw_svg(const FloorPlan& fp, const Placement& pl, const Svg_Options
     s += "<rect class=\"outline\" x=\"" + num(X(0)) + "\" y=\"" + num(Y(opt.outline_height)) + "\" width=\"" +
          num(opt.outline_width * scale) + "\" height=\"" + num(opt.outline_height * scale) +
          "\" fill=\"none\" stroke=\"#d00000\" stroke-width=\"2\" stroke-dasharray=\"8 4\"><title>fixed outline " +
-         num(opt.outline_width) + " x " + num(opt.outline_height) + "</title></rect>\n";
+         num(opt.outline_width / g) + " x " + num(opt.outline_height / g) + "</title></rect>\n";
   }
 
   if (with_nets) {

@@ -204,14 +204,15 @@ TEST(SoftGrid, FplanFilesOfATinySoftDesignAreLegalInDesignUnits) {
     EXPECT_DOUBLE_EQ(area, j["best"]["width"].get<double>() * j["best"]["height"].get<double>());
     EXPECT_NEAR(j["best"]["dead_space"].get<double>(), 100 * (area - 543.5) / area, 1e-9);
     EXPECT_DOUBLE_EQ(j["module_area"].get<double>(), 543.5);
+    const std::string width = exact_decimal(std::llround(j["best"]["width"].get<double>() * 4), 4);
+    const std::string height = exact_decimal(std::llround(j["best"]["height"].get<double>() * 4), 4);
+    EXPECT_NE(slurp(dir / "out.svg").find("width " + width + ", height " + height + ", area "), std::string::npos);
     // The .pl reads back as a start and as fplan-plot's placement.
     const Outcome again = run_in(dir.path(), "-s 3 --effort 1 --start out.pl -o again --json again.json " + q(input));
     ASSERT_EQ(again.status, 0) << again.err;
     const std::string start_line = test_files::lines_of(again.out).at(1);
     EXPECT_EQ(start_line.substr(0, start_line.find("  dead")),
-              "start  area " + exact_decimal(std::llround(area * 16), 16) + "  " +
-                  exact_decimal(std::llround(j["best"]["width"].get<double>() * 4), 4) + " x " +
-                  exact_decimal(std::llround(j["best"]["height"].get<double>() * 4), 4));
+              "start  area " + exact_decimal(std::llround(area * 16), 16) + "  " + width + " x " + height);
     EXPECT_TRUE(legal(design(input, grid), dir / "again", summary(dir / "again.json")["best"]["wire"].get<double>(),
                       soft_blocks_of(input + ".blocks")));
     const Outcome plot = run_in(dir.path(), q(input) + " --pl out.pl -o pl.svg", test_files::fplan_plot_exe());
@@ -225,7 +226,9 @@ TEST(SoftGrid, FplanFilesOfAnHbPlusCircuitAreLegalInDesignUnits) {
   const std::string input = test_files::benchmark("hbplus/ibm01");
   if (!fs::exists(input + ".blocks")) GTEST_SKIP() << input << " not present";
   Work_Dir dir;
-  const Outcome r = run_in(dir.path(), "-s 1 --effort 1 --aspect 1 --whitespace 15 -o out --json s.json " + q(input));
+  const Outcome r =
+      run_in(dir.path(), "-s 1 --effort 1 --aspect 1 --whitespace 15 -o out --json s.json --svg out.svg --def out.def " +
+                             q(input));
   ASSERT_TRUE(r.status == 0 || r.status == 5) << r.err;
   const int grid = noted_grid(r.err);
   EXPECT_EQ(grid, 4);
@@ -235,6 +238,11 @@ TEST(SoftGrid, FplanFilesOfAnHbPlusCircuitAreLegalInDesignUnits) {
   const double side = j["options"]["outline"]["width"].get<double>();
   EXPECT_NEAR(side * side, 1.15 * 4224439, 1e-6 * side * side);
   EXPECT_DOUBLE_EQ(j["module_area"].get<double>(), 4224439);
+  char size[64];
+  std::snprintf(size, sizeof size, "fixed outline %.2f x %.2f", side, side);
+  EXPECT_NE(slurp(dir / "out.svg").find(size), std::string::npos) << size;
+  EXPECT_NE(slurp(dir / "out.def").find("DIEAREA ( 0 0 ) ( " + std::to_string(std::llround(side * 1000))),
+            std::string::npos);
 }
 
 }  // namespace
