@@ -21,6 +21,7 @@
 #include "input/input.h"
 #include "input/orientation.h"
 #include "io/whole_files.h"
+#include "units/design_units.h"
 
 struct fplan::Design::Loaded {
   Clo_Red_Graph fp;
@@ -72,8 +73,9 @@ Run_Settings settings_of(const Options& o, const Clo_Red_Graph& fp) {
   if (o.outline) {
     const auto [w, h] = *o.outline;
     if (!(w > 0 && h > 0 && w <= 1e12 && h <= 1e12)) bad_option("outline needs W and H greater than 0");
-    s.outline_width = w;
-    s.outline_height = h;
+    // In design units; the engine's are the grid's.
+    s.outline_width = w * fp.grid();
+    s.outline_height = h * fp.grid();
   } else if (o.aspect || o.whitespace) {
     const double r = o.aspect.value_or(1.0), p = o.whitespace.value_or(10.0);
     if (!(r > 0 && r <= 1000)) bad_option("aspect needs a number greater than 0 and at most 1000");
@@ -90,13 +92,15 @@ Run_Settings settings_of(const Options& o, const Clo_Red_Graph& fp) {
 }
 
 Run run_of(const FloorPlan& fp, const Run_Result& r) {
+  const int g = fp.grid();
+  const auto units = [g](std::int64_t v) { return in_design_units(v, g); };
   Run out;
   out.run = r.run + 1;
   out.seed = r.seed;
-  out.area = r.area;
-  out.width = r.width;
-  out.height = r.height;
-  out.wire = r.wire;
+  out.area = in_design_units(r.area, std::int64_t{g} * g);
+  out.width = units(r.width);
+  out.height = units(r.height);
+  out.wire = units(r.wire);
   out.dead_space = r.dead_space;
   out.cost = r.cost;
   out.cpu_seconds = r.cpu_seconds;
@@ -107,9 +111,9 @@ Run run_of(const FloorPlan& fp, const Run_Result& r) {
   for (std::size_t k = 0; k < pl.modules.size(); ++k) {
     const bool turned = k < r.rotated.size() && r.rotated[k];
     const unsigned char mirror = k < r.mirror.size() ? r.mirror[k] : 0;
-    out.rects.push_back({modules[k].name, static_cast<double>(pl.modules[k].x), static_cast<double>(pl.modules[k].y),
-                         static_cast<double>(pl.modules[k].w), static_cast<double>(pl.modules[k].h),
-                         orientation_name(turned, mirror), fp.soft_shape(static_cast<int>(k)) != nullptr});
+    out.rects.push_back({modules[k].name, units(pl.modules[k].x), units(pl.modules[k].y), units(pl.modules[k].w),
+                         units(pl.modules[k].h), orientation_name(turned, mirror),
+                         fp.soft_shape(static_cast<int>(k)) != nullptr});
   }
   return out;
 }
@@ -196,7 +200,10 @@ std::vector<std::string> Design::block_names() const {
   return names;
 }
 
-std::int64_t Design::block_area() const { return loaded_->fp.getTotalArea(); }
+double Design::block_area() const {
+  const std::int64_t g = loaded_->fp.grid();
+  return in_design_units(loaded_->fp.getTotalArea(), g * g);
+}
 const std::string& Design::source() const { return loaded_->source; }
 const std::vector<std::string>& Design::notes() const { return loaded_->design.notes; }
 
@@ -245,8 +252,8 @@ Result place(const Design& design, const Options& options) {
   for (Run_Result& r : results) r.cost = costs.of(r);
   Result result;
   result.best = best_run(results, costs);
-  result.outline_width = s.outline_width;
-  result.outline_height = s.outline_height;
+  result.outline_width = s.outline_width / base.grid();
+  result.outline_height = s.outline_height / base.grid();
   try {
     for (const Run_Result& r : results) result.runs.push_back(run_of(base, r));
     result.pl_ = placement_pl_text({base, design.source(), runs, results[static_cast<std::size_t>(result.best)],

@@ -60,7 +60,7 @@ class Design {
 
   int block_count() const;
   std::vector<std::string> block_names() const;
-  std::int64_t block_area() const;  // the sum of the blocks' areas
+  double block_area() const;  // the sum of the blocks' areas (soft blocks' as placed: see Run)
   /// The path the design was read from ("" when built in memory).
   const std::string& source() const;
   /// The reader's warnings, a line each.
@@ -94,7 +94,9 @@ struct Options {
 };
 
 /// A placed block: lower-left corner, size as placed, orientation (N, W, S,
-/// E, FN, FS, FW, FE as in a .pl file).
+/// E, FN, FS, FW, FE as in a .pl file). Lengths, areas and wires are in the
+/// design's units: whole numbers, except where soft blocks needed a finer
+/// grid to keep their areas (then exact multiples of 1/2, 1/4, 1/5 or 1/10).
 struct Rect {
   std::string name;
   double x = 0, y = 0, width = 0, height = 0;
@@ -105,7 +107,7 @@ struct Rect {
 struct Run {
   int run = 1;  // 1-based
   std::uint32_t seed = 0;
-  std::int64_t area = 0, width = 0, height = 0, wire = 0;
+  double area = 0, width = 0, height = 0, wire = 0;
   double dead_space = 0;  // percent of the area
   double cost = 0;        // by which runs are compared (see docs/api.md)
   double cpu_seconds = 0;

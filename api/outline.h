@@ -11,6 +11,7 @@
 /// module_area with height / width = aspect.
 void outline_from(std::int64_t module_area, double aspect, double whitespace, double& width, double& height);
 
-/// Empty when the outline can hold the design (its area, and each module
-/// one way or the other), else the problem in a line.
+/// Empty when the outline (in fp's grid units) can hold the design (its
+/// area, and each module one way or the other), else the problem in a line,
+/// in design units.
 std::string outline_problem(const FloorPlan& fp, double width, double height);

@@ -5,6 +5,7 @@
 
 #include "api/version.h"
 #include "input/orientation.h"
+#include "units/design_units.h"
 
 namespace {
 
@@ -26,10 +27,11 @@ std::string placement_pl_text(const Pl_Source& out) {
   char line[512];
   // The path goes in whole, whatever its length.
   s += std::string("# ") + kFplanVersion + ": best of " + plural(out.runs, "run", "runs") + " on " + out.input;
-  std::snprintf(line, sizeof line, ", seed %u, area %lld (%lld x %lld), wire %lld\n", r.seed,
-                static_cast<long long>(r.area), static_cast<long long>(r.width), static_cast<long long>(r.height),
-                static_cast<long long>(r.wire));
+  const int g = out.fp.grid();
+  std::snprintf(line, sizeof line, ", seed %u, area ", r.seed);
   s += line;
+  s += exact_decimal(r.area, std::int64_t{g} * g) + " (" + exact_decimal(r.width, g) + " x " +
+       exact_decimal(r.height, g) + "), wire " + exact_decimal(r.wire, g) + "\n";
   s += "# Lower-left corners; N: as read, W: turned a quarter turn anticlockwise.\n";
   bool mirrored = false;
   for (unsigned char m : r.mirror) mirrored = mirrored || m != 0;
@@ -38,7 +40,7 @@ std::string placement_pl_text(const Pl_Source& out) {
          "# turned then mirrored: FW across the width, FE across the height, E both.\n";
   if (out.fp.has_soft()) s += "# Soft blocks end in a comment giving their final width x height.\n";
   if (out.outline_width > 0) {
-    std::snprintf(line, sizeof line, "# Outline %.6g x %.6g: %s\n", out.outline_width, out.outline_height,
+    std::snprintf(line, sizeof line, "# Outline %.6g x %.6g: %s\n", out.outline_width / g, out.outline_height / g,
                   r.fits ? "fits" : "DOES NOT FIT");
     s += line;
   }
@@ -52,18 +54,21 @@ std::string placement_pl_text(const Pl_Source& out) {
     const bool turned = k < r.rotated.size() && r.rotated[k];
     const unsigned char mirror = k < r.mirror.size() ? r.mirror[k] : 0;
     s += modules[k].name;
-    std::snprintf(line, sizeof line, "\t%lld\t%lld\t: %s", static_cast<long long>(pl.modules[k].x),
-                  static_cast<long long>(pl.modules[k].y), orientation_name(turned, mirror));
-    s += line;
+    // Appended piece by piece: GCC 12 warns falsely on "\t" + std::string (-Wrestrict).
+    s += '\t';
+    s += exact_decimal(pl.modules[k].x, g);
+    s += '\t';
+    s += exact_decimal(pl.modules[k].y, g);
+    s += "\t: ";
+    s += orientation_name(turned, mirror);
     // Marked only where it holds: a reader takes a /FIXED line's place as the fixed one.
     if (const Fixed_Block* f = out.constraints ? out.constraints->fixed_of(static_cast<int>(k)) : nullptr;
-        f && f->x == static_cast<double>(pl.modules[k].x) && f->y == static_cast<double>(pl.modules[k].y) &&
+        f && f->x * g == static_cast<double>(pl.modules[k].x) && f->y * g == static_cast<double>(pl.modules[k].y) &&
         f->orientation == orientation_name(turned, mirror))
       s += " /FIXED";
     if (out.fp.soft_shape(k)) {
-      std::snprintf(line, sizeof line, "\t# %lld x %lld", static_cast<long long>(pl.modules[k].w),
-                    static_cast<long long>(pl.modules[k].h));
-      s += line;
+      s += "\t# ";
+      s += exact_decimal(pl.modules[k].w, g) + " x " + exact_decimal(pl.modules[k].h, g);
     }
     s += '\n';
   }

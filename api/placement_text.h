@@ -17,7 +17,7 @@ struct Pl_Source {
   std::string input;       // the design's path, for the header comment
   std::size_t runs = 1;    // of which `best` is the best
   const Run_Result& best;
-  double outline_width = 0;  // 0: no outline
+  double outline_width = 0;  // grid units; 0: no outline
   double outline_height = 0;
   const std::vector<Loaded_Pad>* terminals = nullptr;  // listed after the blocks
   // The constraints the run was checked against, and their file: the
@@ -30,7 +30,8 @@ struct Pl_Source {
 /// Throws Plot_Error when the run's rectangles do not match the design.
 Placement run_placement(const FloorPlan& fp, const Run_Result& r);
 
-/// The best placement as a GSRC Bookshelf placement: "UCLA pl 1.0", then
+/// The best placement as a GSRC Bookshelf placement, in design units (exact
+/// decimals on a design of a finer grid): "UCLA pl 1.0", then
 /// "name x y : N" per module with its lower-left corner, orientation N as
 /// read or W, turned a quarter turn anticlockwise (then FN, FS, S, FW, FE, E
 /// when mirrored), and "/FIXED" on a block the constraints fix.

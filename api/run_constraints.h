@@ -10,8 +10,8 @@
 #include "constraints/violations.h"
 #include "fplan/fplan.h"
 
-/// The design's blocks in module order: a hard block's size as read, a
-/// soft block's area and aspect range.
+/// The design's blocks in module order, in design units (constraints are):
+/// a hard block's size as read, a soft block's area and aspect range.
 std::vector<Block_Shape> block_shapes(const FloorPlan& fp);
 
 /// The run's blocks as placed: corners, sizes after any turn, the
@@ -20,6 +20,7 @@ std::vector<Block_Shape> block_shapes(const FloorPlan& fp);
 std::vector<Placed_Block> placed_blocks(const FloorPlan& fp, const Run_Result& r);
 
 /// Sets r.violations and r.meets_constraints: what the run's placement
-/// misses of c in the outline [0, W] x [0, H] (W = 0: none).
+/// misses of c in the outline [0, W] x [0, H] (W = 0: none), W and H on
+/// the design's grid (FloorPlan::grid()) as the engine has them.
 void check_constraints(const Constraints& c, const FloorPlan& fp, double outline_width, double outline_height,
                        Run_Result& r);

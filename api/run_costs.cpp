@@ -7,6 +7,7 @@
 #include <string>
 
 #include "api/pad_model.h"
+#include "units/design_units.h"
 
 double as_given(float v) {
   char text[32];
@@ -15,7 +16,7 @@ double as_given(float v) {
 }
 
 double Run_Costs::of(const Run_Result& r) const {
-  const auto a = static_cast<double>(r.area), w = static_cast<double>(r.wire);
+  const double a = in_design_units(r.area, std::int64_t{grid} * grid), w = in_design_units(r.wire, grid);
   switch (mode) {
     case 'w':
       return alpha * a + beta * w;
@@ -31,14 +32,15 @@ Run_Costs run_costs(const Clo_Red_Graph& fp, const Run_Settings& s) {
   c.mode = s.mode;
   c.alpha = as_given(s.alpha);
   c.beta = as_given(s.beta);
-  c.module_area = std::max<double>(1, static_cast<double>(fp.getTotalArea()));
+  c.grid = fp.grid();
+  c.module_area = std::max<double>(1, in_design_units(fp.getTotalArea(), std::int64_t{c.grid} * c.grid));
   if (s.mode == 's') {
     Clo_Red_Graph rows = fp;
     apply_pads(rows, s);
     rows.init_rows(std::sqrt(static_cast<double>(fp.getTotalArea())));
     rows.packing();
     rows.Compute_Wire_Length();
-    c.reference_wire = static_cast<double>(rows.getWire());
+    c.reference_wire = in_design_units(rows.getWire(), c.grid);
   }
   return c;
 }

@@ -12,7 +12,8 @@
 /// 0.44999998807907104): the shortest decimal that reads back as v.
 double as_given(float v);
 
-/// The cost runs are compared by, the same for every run of a command:
+/// The cost runs are compared by, the same for every run of a command, in
+/// the design's units (areas and wires of the grid divided back):
 /// mode area: the area; mode wire: alpha x area + beta x wire (the search's
 /// own cost); mode scaled: alpha x area / module area + beta x wire /
 /// reference wire, the reference being the wire of the design packed in
@@ -22,6 +23,7 @@ struct Run_Costs {
   double alpha = 0, beta = 0;
   double module_area = 1;
   double reference_wire = 0;  // 0: no wire term (a design without nets)
+  int grid = 1;               // the design's grid units per design unit: costs count design units
   double of(const Run_Result& r) const;
 };
 

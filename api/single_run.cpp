@@ -32,6 +32,9 @@ Run_Result run_once(Clo_Red_Graph& fp, const Run_Settings& s, int run, std::uint
   so.mode = s.mode;
   so.sample_alpha = so.alpha = s.alpha;
   so.sample_beta = so.beta = s.beta;
+  // Mode wire weighs area and wire as the design's units count them: on a
+  // grid of g units per design unit an area counts g^2 times, a wire g times.
+  if (s.mode == 'w' && fp.grid() > 1) so.sample_beta = so.beta = s.beta * static_cast<float>(fp.grid());
   so.times = s.effort;
   // Mode scaled weighs its moves with the mirrors the finished placement
   // will have.

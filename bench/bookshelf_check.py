@@ -3,9 +3,11 @@
 Reads the design's own .blocks, .nets and .pl, and the .pl and .rect fplan
 wrote (-o BASE), with code of its own: every block inside the outline
 [0, W] x [0, H], no two blocks overlapping, hard blocks at their size (turned
-or not, by the .pl orientation), soft blocks at their area (the worst
-relative error is reported) and with an aspect (height / width) within their
-range, every orientation one of Bookshelf's eight.
+or not, by the .pl orientation), soft blocks at their area to 0.5 % more (the
+worst relative error is reported) and with an aspect (height / width) within
+their range, every orientation one of Bookshelf's eight. Numbers are read as
+exact decimals (fplan writes sizes and corners of a design whose soft blocks
+need a finer grid as decimals such as 2369.25), and compared exactly.
 
 Wire length: half-perimeter per net, a block's pin at its centre plus the
 net's offset if given (percent of the block's size or absolute, turned and
@@ -16,6 +18,7 @@ bounding box of the terminals on nets) scaled onto the outline [0, W] x [0, H].
 """
 
 import math
+from fractions import Fraction
 
 # orientation: (turned a quarter turn anticlockwise, mirrored in x, mirrored in y), as placed
 ORIENTATIONS = {
@@ -47,16 +50,16 @@ class Bookshelf_Design:
         self.terminals = set()
         for w in _lines(base + ".blocks"):
             if len(w) >= 2 and w[1] == "hardrectilinear":
-                xs = [float(w[k]) for k in range(4, len(w), 5) if w[k - 1] == "("]
-                ys = [float(w[k + 2]) for k in range(4, len(w), 5) if w[k - 1] == "("]
+                xs = [Fraction(w[k]) for k in range(4, len(w), 5) if w[k - 1] == "("]
+                ys = [Fraction(w[k + 2]) for k in range(4, len(w), 5) if w[k - 1] == "("]
                 self.hard[w[0]] = (max(xs) - min(xs), max(ys) - min(ys))
                 self.order.append(w[0])
             elif len(w) >= 5 and w[1] == "softrectangular":
-                self.soft[w[0]] = (float(w[2]), float(w[3]), float(w[4]))
+                self.soft[w[0]] = (Fraction(w[2]), Fraction(w[3]), Fraction(w[4]))
                 self.order.append(w[0])
             elif len(w) >= 2 and w[1] == "terminal":
                 self.terminals.add(w[0])
-        self.area = sum(w * h for w, h in self.hard.values()) + sum(s[0] for s in self.soft.values())
+        self.area = float(sum(w * h for w, h in self.hard.values()) + sum(s[0] for s in self.soft.values()))
         self.nets = []
         for w in _lines(base + ".nets"):
             if w[0] == "NetDegree":
@@ -87,12 +90,12 @@ def read_placement(base):
     placed = {}
     for w in _lines(base + ".pl"):
         if len(w) >= 5 and w[3] == ":":
-            placed[w[0]] = (float(w[1]), float(w[2]), w[4])
+            placed[w[0]] = (Fraction(w[1]), Fraction(w[2]), w[4])
     with open(base + ".rect") as f:
         words = f.read().split()
     # "time area wire count", then count lines "x y x1 y1"
     count = int(words[3])
-    rects = [tuple(int(v) for v in words[4 + 4 * k:8 + 4 * k]) for k in range(count)]
+    rects = [tuple(Fraction(v) for v in words[4 + 4 * k:8 + 4 * k]) for k in range(count)]
     return placed, rects
 
 
@@ -119,25 +122,28 @@ def check(design, base, outline):
             problems.append(f"block {name}: orientation {o!r}")
             continue
         if (px, py) != (x, y):
-            problems.append(f"block {name}: .pl corner ({px:g}, {py:g}), rectangle's ({x}, {y})")
+            problems.append(f"block {name}: .pl corner ({_n(px)}, {_n(py)}), rectangle's ({_n(x)}, {_n(y)})")
         turned = ORIENTATIONS[o][0]
         if name in design.hard:
             hw, hh = design.hard[name]
             if (w, h) != ((hh, hw) if turned else (hw, hh)):
-                problems.append(f"block {name}: {w} x {h} placed, {hw:g} x {hh:g} {'turned' if turned else 'as read'}")
+                problems.append(f"block {name}: {_n(w)} x {_n(h)} placed, {_n(hw)} x {_n(hh)} "
+                                f"{'turned' if turned else 'as read'}")
         else:
             area, lo, hi = design.soft[name]
             if w <= 0 or h <= 0:
-                problems.append(f"soft block {name}: {w} x {h}")
+                problems.append(f"soft block {name}: {_n(w)} x {_n(h)}")
                 continue
-            worst_area = max(worst_area, abs(w * h - area) / area)
+            worst_area = max(worst_area, float(abs(w * h - area) / area))
             if w * h < area:
-                problems.append(f"soft block {name}: {w} x {h} smaller than its area {area:g}")
+                problems.append(f"soft block {name}: {_n(w)} x {_n(h)} smaller than its area {_n(area)}")
+            if w * h > area * Fraction(201, 200):
+                problems.append(f"soft block {name}: {_n(w)} x {_n(h)} more than 0.5 % above its area {_n(area)}")
             aspect = h / w
-            if not lo - 1e-9 <= aspect <= hi + 1e-9:
-                problems.append(f"soft block {name}: aspect {aspect:.4f} outside [{lo:g}, {hi:g}]")
+            if not lo <= aspect <= hi:
+                problems.append(f"soft block {name}: aspect {float(aspect):.6f} outside [{_n(lo)}, {_n(hi)}]")
         if x < 0 or y < 0:
-            problems.append(f"block {name} at ({x}, {y}), below zero")
+            problems.append(f"block {name} at ({_n(x)}, {_n(y)}), below zero")
         if outline and (x1 > outline[0] or y1 > outline[1]):
             outside += 1
         boxes[name] = (x, y, x1, y1, o)
@@ -153,7 +159,7 @@ def check(design, base, outline):
                 problems.append(f"blocks {a} and {b} overlap")
     chip_w = max((b[2] for b in boxes.values()), default=0)
     chip_h = max((b[3] for b in boxes.values()), default=0)
-    figures = {"width": chip_w, "height": chip_h, "soft_area_error": worst_area, "outside": outside}
+    figures = {"width": float(chip_w), "height": float(chip_h), "soft_area_error": worst_area, "outside": outside}
     if not problems:
         for model in PAD_MODELS:
             if model == "outline" and not outline:
@@ -162,8 +168,14 @@ def check(design, base, outline):
     return problems, figures
 
 
+def _n(v):
+    """An exact number as the files write it: 12, 2369.25."""
+    return f"{float(v):.15g}"
+
+
 def _pin(design, box, name, offset):
     x, y, x1, y1, o = box
+    x, y, x1, y1 = float(x), float(y), float(x1), float(y1)
     w, h = x1 - x, y1 - y
     cx, cy = (x + x1) / 2, (y + y1) / 2
     if offset is None:
@@ -175,7 +187,7 @@ def _pin(design, box, name, offset):
     if percent:
         dx, dy = dx / 100 * rw, dy / 100 * rh
     elif name in design.soft:
-        side = math.ceil(math.sqrt(design.soft[name][0]))
+        side = math.ceil(math.sqrt(float(design.soft[name][0])))
         dx, dy = dx / side * rw, dy / side * rh
     if turned:  # a quarter turn anticlockwise about the centre
         dx, dy = -dy, dx

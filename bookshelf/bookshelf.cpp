@@ -409,7 +409,7 @@ Bookshelf read_bookshelf(const std::string& blocks_path, const std::string& nets
 }
 
 std::string to_module_file(const Bookshelf& d, const std::string& design, const std::string& sources,
-                           std::vector<std::string>& notes, Block_Names names) {
+                           std::vector<std::string>& notes, Block_Names names, int scale) {
   std::unordered_map<std::string, int> block_of;
   std::unordered_map<std::string, const Bookshelf_Terminal*> terminal_of;
   for (std::size_t i = 0; i < d.blocks.size(); ++i) block_of[d.blocks[i].name] = static_cast<int>(i);
@@ -474,7 +474,7 @@ std::string to_module_file(const Bookshelf& d, const std::string& design, const 
   for (std::size_t k = 0; k < d.nets.size(); ++k) {
     for (const Bookshelf_Pin& p : d.nets[k].pins) {
       if (auto t = terminal_of.find(p.name); t != terminal_of.end()) {
-        pads.push_back({std::llround(t->second->x), std::llround(t->second->y), net_name[k]});
+        pads.push_back({std::llround(t->second->x * scale), std::llround(t->second->y * scale), net_name[k]});
         terminals_used.insert(p.name);
         continue;
       }
@@ -488,7 +488,7 @@ std::string to_module_file(const Bookshelf& d, const std::string& design, const 
       }
       if (std::fabs(x) > kCoordLimit * 2 || std::fabs(y) > kCoordLimit * 2)
         throw Read_Error("a pin of block '" + b.name + "' lies too far out: its offset is out of range");
-      pins[i].push_back({std::llround(x), std::llround(y), net_name[k]});
+      pins[i].push_back({std::llround(x * scale), std::llround(y * scale), net_name[k]});
     }
   }
   const std::size_t unused = d.terminals.size() - terminals_used.size();
@@ -499,7 +499,7 @@ std::string to_module_file(const Bookshelf& d, const std::string& design, const 
   // square from (0, 0) of side ceil(sqrt(total block area)).
   double total = 0;
   for (const Bookshelf_Block& b : d.blocks) total += static_cast<double>(b.x1 - b.x0) * static_cast<double>(b.y1 - b.y0);
-  const auto side = static_cast<long long>(std::ceil(std::sqrt(total)));
+  const auto side = static_cast<long long>(std::ceil(std::sqrt(total))) * scale;
   long long px0 = 0, py0 = 0, px1 = side, py1 = side;
   for (const Spot& s : pads) {
     px0 = std::min(px0, s.x);
@@ -524,7 +524,7 @@ std::string to_module_file(const Bookshelf& d, const std::string& design, const 
   for (std::size_t i = 0; i < d.blocks.size(); ++i) {
     const Bookshelf_Block& b = d.blocks[i];
     os << "MODULE " << module_name[i] << ";\n TYPE GENERAL;\n";
-    outline(b.x0, b.y0, b.x1, b.y1);
+    outline(b.x0 * scale, b.y0 * scale, b.x1 * scale, b.y1 * scale);
     for (std::size_t k = 0; k < pins[i].size(); ++k)
       os << "  P_" << k << " B " << pins[i][k].x << ' ' << pins[i][k].y << " 1 METAL2;\n";
     os << " ENDIOLIST;\nENDMODULE;\n";

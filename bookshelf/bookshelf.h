@@ -80,6 +80,8 @@ enum class Block_Names { kept, numbered };
 /// The module file of design `d` (soft blocks at the outline they were
 /// read on). `design` names the parent module (made
 /// valid and unique if need be); `sources` goes into the header comment.
-/// Notes about renamed or dropped items are appended to `notes`.
+/// Notes about renamed or dropped items are appended to `notes`. Every
+/// coordinate is multiplied by `scale` (1, 2, 4, 5 or 10) before it is
+/// rounded: the module file of a finer grid, `scale` units per unit of d.
 std::string to_module_file(const Bookshelf& d, const std::string& design, const std::string& sources,
-                           std::vector<std::string>& notes, Block_Names names = Block_Names::kept);
+                           std::vector<std::string>& notes, Block_Names names = Block_Names::kept, int scale = 1);

@@ -30,7 +30,7 @@ std::string def_document(const Layout& layout) {
     s += ' ';
     s += name;
     s += b.fixed ? " + FIXED " : " + PLACED ";
-    s += coord(dbu(static_cast<double>(b.x)), dbu(static_cast<double>(b.y)));
+    s += coord(dbu(b.x), dbu(b.y));
     s += ' ';
     s += orient_name(b.orient);
     s += " ;\n";

@@ -31,10 +31,10 @@ struct Layout_Pin {
 
 struct Layout_Block {
   std::string name;
-  std::int64_t width = 0;  // as read, unturned
-  std::int64_t height = 0;
-  std::int64_t x = 0;  // lower-left corner of the placed (turned) block
-  std::int64_t y = 0;
+  double width = 0;  // as read (a soft block: as shaped), unturned; design units
+  double height = 0;
+  double x = 0;  // lower-left corner of the placed (turned) block
+  double y = 0;
   Orient orient = Orient::N;
   bool fixed = false;  // placed by the user: FIXED rather than PLACED
   std::vector<Layout_Pin> pins;

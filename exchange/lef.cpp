@@ -37,7 +37,7 @@ std::string lef_document(const Layout& layout) {
   const double half = 0.05;
   for (const Layout_Block& b : layout.blocks) {
     const std::string name = layout_name(b.name);
-    const double w = static_cast<double>(b.width), h = static_cast<double>(b.height);
+    const double w = b.width, h = b.height;
     s += "MACRO " + name + "\n";
     s += "  CLASS BLOCK ;\n";
     s += "  ORIGIN 0 0 ;\n";

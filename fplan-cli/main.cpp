@@ -54,7 +54,7 @@ int fplan_main(int argc, char** argv) {
                                " modules");
   double width = 0, height = 0;
   if (o.outlined()) {
-    outline_size(o, fp.getTotalArea(), width, height);
+    outline_size(o, fp.getTotalArea(), fp.grid(), width, height);
     if (const std::string problem = outline_problem(fp, width, height); !problem.empty())
       return fail(EXIT_INPUT, problem);
   }
@@ -65,7 +65,9 @@ int fplan_main(int argc, char** argv) {
   if (!o.constraints.empty()) {
     const std::vector<Block_Shape> blocks = block_shapes(fp);
     constraints.emplace(read_constraints_file(o.constraints, blocks));
-    const std::vector<std::string> problems = feasibility_problems(*constraints, blocks, width, height);
+    // Constraints are in design units; the outline here is on the design's grid.
+    const std::vector<std::string> problems =
+        feasibility_problems(*constraints, blocks, width / fp.grid(), height / fp.grid());
     for (const std::string& p : problems) std::cerr << "fplan: " << o.constraints << ": " << p << '\n';
     if (!problems.empty()) return EXIT_INPUT;
   }
@@ -102,13 +104,13 @@ int fplan_main(int argc, char** argv) {
     human << head;
     if (o.time_limit > 0) human << ", " << o.time_limit << " s each";
     if (o.outlined()) {
-      std::snprintf(head, sizeof head, ", outline %.6g x %.6g", width, height);
+      std::snprintf(head, sizeof head, ", outline %.6g x %.6g", width / fp.grid(), height / fp.grid());
       human << head;
     }
     if (constraints) human << ", constraints " << o.constraints;
     human << std::endl;
     if (o.outlined()) human << "fplan: " << pads_line(settings.pads, o.pads.empty()) << std::endl;
-    if (start) human << start_line(*start, o.outlined()) << std::endl;
+    if (start) human << start_line(*start, o.outlined(), fp.grid()) << std::endl;
   }
   const Run_Costs costs = run_costs(fp, settings);
   // What a run's placement misses of the constraints; a placement that does
@@ -127,7 +129,7 @@ int fplan_main(int argc, char** argv) {
     Run_Result shown = r;
     shown.cost = costs.of(r);
     check(shown);
-    human << run_line(shown, o.outlined(), constraints.has_value()) << std::endl;
+    human << run_line(shown, o.outlined(), fp.grid(), constraints.has_value()) << std::endl;
   });
   for (Run_Result& r : set.results) {
     r.cost = costs.of(r);
@@ -135,7 +137,8 @@ int fplan_main(int argc, char** argv) {
   }
   for (const std::string& f : set.failures) std::cerr << "fplan: " << f << '\n';
   const int best = best_run(set.results, costs);
-  if (!o.quiet && best >= 0) human << summary_lines(set.results, best, o.outlined(), constraints.has_value()) << std::flush;
+  if (!o.quiet && best >= 0)
+    human << summary_lines(set.results, best, o.outlined(), fp.grid(), constraints.has_value()) << std::flush;
 
   const int signal_status = set.signal != 0 ? signal_exit_status(set.signal) : 0;
   if (best < 0) {
@@ -167,7 +170,7 @@ int fplan_main(int argc, char** argv) {
   int status = EXIT_DONE;
   if (o.outlined() && !chosen.fits) {
     char size[96];
-    std::snprintf(size, sizeof size, "%.6g x %.6g", width, height);
+    std::snprintf(size, sizeof size, "%.6g x %.6g", width / fp.grid(), height / fp.grid());
     status = fail(EXIT_OUTLINE_MISSED, std::string("no run met the outline ") + size +
                                            "; the best placement is written, marked as not fitting");
   }

@@ -304,10 +304,10 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o) {
   return {true, EXIT_DONE};
 }
 
-void outline_size(const Fplan_Options& o, std::int64_t module_area, double& width, double& height) {
+void outline_size(const Fplan_Options& o, std::int64_t module_area, int grid, double& width, double& height) {
   if (o.outline_width) {
-    width = *o.outline_width;
-    height = *o.outline_height;
+    width = *o.outline_width * grid;
+    height = *o.outline_height * grid;
     return;
   }
   outline_from(module_area, o.aspect.value_or(1.0), o.whitespace.value_or(10.0), width, height);

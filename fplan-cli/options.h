@@ -66,8 +66,9 @@ Parse_Outcome parse_options(int argc, char** argv, Fplan_Options& o);
 /// [0, W] x [0, H] (W = 0: none).
 Run_Settings run_settings(const Fplan_Options& o, double outline_width, double outline_height);
 
-/// The outline [0, W] x [0, H] for modules of total area `module_area`:
-/// as given, or of area (1 + whitespace/100) x module_area with
-/// height / width = aspect.
-void outline_size(const Fplan_Options& o, std::int64_t module_area, double& width, double& height);
+/// The outline [0, W] x [0, H] for modules of total area `module_area`, in
+/// the design's grid units (`grid` per design unit, module_area counted in
+/// them): as given (in design units), or of area (1 + whitespace/100) x
+/// module_area with height / width = aspect.
+void outline_size(const Fplan_Options& o, std::int64_t module_area, int grid, double& width, double& height);
 

@@ -12,11 +12,12 @@
 #include "fplan/fplan.h"
 #include "input/input.h"
 
-/// Everything the result files describe.
+/// Everything the result files describe. The runs' figures are in the
+/// design's grid units; every file gives design units.
 struct Outcome {
   const FloorPlan& fp;  // the design as read
   const Fplan_Options& o;
-  double outline_width = 0;  // 0: no outline
+  double outline_width = 0;  // in the design's grid units (fp.grid() per design unit); 0: no outline
   double outline_height = 0;
   const std::vector<Run_Result>& runs;
   int best = -1;  // index into runs

@@ -5,13 +5,40 @@
 #include <cstdio>
 #include <limits>
 
-std::string run_line(const Run_Result& r, bool outlined, bool constrained) {
+#include "units/design_units.h"
+
+namespace {
+
+// "area A  W x H  dead D%  wire L" in design units.
+std::string figures(const Run_Result& r, int grid) {
+  char dead[64];
+  std::snprintf(dead, sizeof dead, "  dead %.2f%%  wire ", r.dead_space);
+  return "area " + exact_decimal(r.area, std::int64_t{grid} * grid) + "  " + exact_decimal(r.width, grid) + " x " +
+         exact_decimal(r.height, grid) + dead + exact_decimal(r.wire, grid);
+}
+
+// The median of grid lengths in design units: exact on a finer grid, whole
+// (as always printed) on a grid of one.
+std::string median_text(std::vector<std::int64_t> v, int grid) {
+  std::sort(v.begin(), v.end());
+  const std::size_t m = v.size() / 2;
+  if (grid == 1) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f",
+                  v.size() % 2 ? static_cast<double>(v[m]) : (static_cast<double>(v[m - 1]) + static_cast<double>(v[m])) / 2);
+    return text;
+  }
+  return v.size() % 2 ? exact_decimal(v[m], grid) : exact_decimal(v[m - 1] + v[m], 2 * std::int64_t{grid});
+}
+
+}  // namespace
+
+std::string run_line(const Run_Result& r, bool outlined, int grid, bool constrained) {
   char line[256];
-  const int n = std::snprintf(line, sizeof line, "run %d  seed %u  area %lld  %lld x %lld  dead %.2f%%  wire %lld  cpu %.2f s",
-                              r.run + 1, r.seed, static_cast<long long>(r.area), static_cast<long long>(r.width),
-                              static_cast<long long>(r.height), r.dead_space, static_cast<long long>(r.wire),
-                              r.cpu_seconds);
-  std::string s(line, static_cast<std::size_t>(n));
+  std::snprintf(line, sizeof line, "run %d  seed %u  ", r.run + 1, r.seed);
+  std::string s = line + figures(r, grid);
+  std::snprintf(line, sizeof line, "  cpu %.2f s", r.cpu_seconds);
+  s += line;
   if (r.cost >= 0) {
     std::snprintf(line, sizeof line, "  cost %.6g", r.cost);
     s += line;
@@ -24,13 +51,8 @@ std::string run_line(const Run_Result& r, bool outlined, bool constrained) {
   return s;
 }
 
-std::string start_line(const Run_Result& start, bool outlined) {
-  char line[256];
-  const int n = std::snprintf(line, sizeof line, "start  area %lld  %lld x %lld  dead %.2f%%  wire %lld",
-                              static_cast<long long>(start.area), static_cast<long long>(start.width),
-                              static_cast<long long>(start.height), start.dead_space,
-                              static_cast<long long>(start.wire));
-  std::string s(line, static_cast<std::size_t>(n));
+std::string start_line(const Run_Result& start, bool outlined, int grid) {
+  std::string s = "start  " + figures(start, grid);
   if (outlined) s += start.fits ? "  fits yes" : "  fits no";
   return s;
 }
@@ -50,13 +72,14 @@ std::string pads_line(Pad_Model pads, bool by_default) {
          (by_default ? " (some pad lies outside the outline)" : "");
 }
 
-std::string summary_lines(const std::vector<Run_Result>& runs, int best, bool outlined, bool constrained) {
+std::string summary_lines(const std::vector<Run_Result>& runs, int best, bool outlined, int grid, bool constrained) {
   if (runs.empty()) return "no run finished\n";
-  std::vector<double> dead, wire, cpu;
+  std::vector<double> dead, cpu;
+  std::vector<std::int64_t> wire;
   int fit = 0;
   for (const Run_Result& r : runs) {
     dead.push_back(r.dead_space);
-    wire.push_back(static_cast<double>(r.wire));
+    wire.push_back(r.wire);
     cpu.push_back(r.cpu_seconds);
     fit += r.fits ? 1 : 0;
   }
@@ -64,11 +87,12 @@ std::string summary_lines(const std::vector<Run_Result>& runs, int best, bool ou
   const auto [wmin, wmax] = std::minmax_element(wire.begin(), wire.end());
   const auto [cmin, cmax] = std::minmax_element(cpu.begin(), cpu.end());
   char text[512];
-  int n = std::snprintf(text, sizeof text,
-                        "min / median / max over %zu run%s: dead %.2f%% / %.2f%% / %.2f%%  wire %.0f / %.0f / %.0f  "
-                        "cpu %.2f / %.2f / %.2f s\n",
-                        runs.size(), runs.size() == 1 ? "" : "s", *dmin, median(dead), *dmax, *wmin, median(wire), *wmax, *cmin, median(cpu), *cmax);
+  int n = std::snprintf(text, sizeof text, "min / median / max over %zu run%s: dead %.2f%% / %.2f%% / %.2f%%  wire ",
+                        runs.size(), runs.size() == 1 ? "" : "s", *dmin, median(dead), *dmax);
   std::string s(text, static_cast<std::size_t>(n));
+  s += exact_decimal(*wmin, grid) + " / " + median_text(wire, grid) + " / " + exact_decimal(*wmax, grid);
+  n = std::snprintf(text, sizeof text, "  cpu %.2f / %.2f / %.2f s\n", *cmin, median(cpu), *cmax);
+  s.append(text, static_cast<std::size_t>(n));
   if (outlined) {
     n = std::snprintf(text, sizeof text, "fits the outline: %d of %zu run%s (%.0f%%)\n", fit, runs.size(), runs.size() == 1 ? "" : "s",
                       100.0 * fit / static_cast<double>(runs.size()));
@@ -80,6 +104,6 @@ std::string summary_lines(const std::vector<Run_Result>& runs, int best, bool ou
                       runs.size(), runs.size() == 1 ? "" : "s", 100.0 * static_cast<double>(met) / static_cast<double>(runs.size()));
     s.append(text, static_cast<std::size_t>(n));
   }
-  s += "best: " + run_line(runs[static_cast<std::size_t>(best)], outlined, constrained) + '\n';
+  s += "best: " + run_line(runs[static_cast<std::size_t>(best)], outlined, grid, constrained) + '\n';
   return s;
 }

@@ -15,6 +15,7 @@
 #include "input/start_placement.h"
 #include "plot/placement.h"
 #include "plot/svg.h"
+#include "units/design_units.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
     } else if (!a.rect.empty()) {
       std::ifstream in(a.rect, std::ios::binary);
       if (!in) return fail(a.rect + ": cannot open for reading");
-      const std::vector<Rect_Block> blocks = read_rect_blocks(in, a.rect);
+      const std::vector<Rect_Block> blocks = read_rect_blocks(in, a.rect, fp.grid());
       const long count = static_cast<long>(blocks.size());
       const long k = a.block == 0 ? count : a.block;
       if (k > count)
@@ -166,8 +167,9 @@ int main(int argc, char** argv) {
       a.svg.note = "final report of " + base_name(a.report);
     }
     if (pl.area != pl.width * pl.height) {
-      std::cerr << "fplan-plot: warning: the stated area " << pl.area << " differs from the drawn chip's "
-                << pl.width << " x " << pl.height << std::endl;
+      const std::int64_t g = fp.grid();
+      std::cerr << "fplan-plot: warning: the stated area " << exact_decimal(pl.area, g * g) << " differs from the drawn chip's "
+                << exact_decimal(pl.width, g) << " x " << exact_decimal(pl.height, g) << std::endl;
     }
     a.svg.title = base_name(a.design);
     svg = draw_svg(fp, pl, a.svg);

@@ -20,7 +20,7 @@ struct Row {
   std::vector<double> dead, wire, cpu;
   int fit = 0;
   double best_dead = 0;
-  long long best_wire = 0;
+  double best_wire = 0;  // design units: decimal on a design of a finer grid
   long long best_seed = 0;
   std::string best_file;
   bool has_best = false;
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         if (fits && (!row.has_best || dead < row.best_dead)) {
           row.has_best = true;
           row.best_dead = dead;
-          row.best_wire = r.at("wire").get<long long>();
+          row.best_wire = r.at("wire").get<double>();
           row.best_seed = r.at("seed").get<long long>();
           row.best_file = f;
         }
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
                 row.dead.size(), 100.0 * row.fit / static_cast<double>(row.dead.size()), dead, median(row.wire),
                 median(row.cpu));
     if (row.has_best)
-      std::printf("%.2f %lld %lld %s\n", row.best_dead, row.best_wire, row.best_seed, row.best_file.c_str());
+      std::printf("%.2f %.15g %lld %s\n", row.best_dead, row.best_wire, row.best_seed, row.best_file.c_str());
     else
       std::printf("none fits\n");
   }

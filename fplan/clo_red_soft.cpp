@@ -12,15 +12,19 @@ namespace {
 // followed by another, since the chains change with the chip.
 constexpr int kShapingPasses = 8;
 
-// Widths tried from `from` towards `to` (exclusive of from): steps of 1, 2,
-// 4, ... and `to` itself; enough to find a shorter chip without packing
-// once per width.
-void widths_towards(int from, int to, std::vector<int>& out) {
+// Legal widths of `shape` tried from width `from` towards its narrowest
+// (`narrower`) or widest, exclusive of from: steps of 1, 2, 4, ... legal
+// widths and the last one itself; enough to find a shorter chip without
+// packing once per width.
+void widths_towards(const Soft_Shape& shape, int from, bool narrower, std::vector<int>& out) {
   out.clear();
-  const int dir = to > from ? 1 : -1;
-  for (long long step = 1; step < static_cast<long long>(std::abs(to - from)); step *= 2)
-    out.push_back(from + dir * static_cast<int>(step));
-  if (to != from) out.push_back(to);
+  const int at = shape.index_of(from);
+  if (at < 0) return;
+  const int to = narrower ? 0 : shape.count() - 1;
+  const int dir = to > at ? 1 : -1;
+  for (long long step = 1; step < static_cast<long long>(std::abs(to - at)); step *= 2)
+    out.push_back(shape.width_at(at + dir * static_cast<int>(step)));
+  if (to != at) out.push_back(shape.width_at(to));
 }
 
 }  // namespace
@@ -64,7 +68,7 @@ int Clo_Red_Graph::shape_soft_modules(const Outline& outline) {
         if (!shape) continue;
         const int now = modules[static_cast<std::size_t>(label - 1)].width;
         // Narrower shortens a row, wider a stack.
-        widths_towards(now, horizontal ? shape->min_width : shape->max_width, widths);
+        widths_towards(*shape, now, horizontal, widths);
         if (widths.empty()) continue;
         packing();
         const double excess = outline_excess(modules_info, Width, Height, outline);

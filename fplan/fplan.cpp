@@ -117,15 +117,20 @@ void FloorPlan::fix_pads(const std::vector<std::pair<int, int>>& places) {
 }
 
 bool FloorPlan::make_soft(int index, std::int64_t area, double min_aspect, double max_aspect, std::string& why) {
+  return make_soft(index, area, soft_area_limit(static_cast<double>(area), 1), min_aspect, max_aspect, why);
+}
+
+bool FloorPlan::make_soft(int index, std::int64_t area, std::int64_t max_area, double min_aspect, double max_aspect,
+                          std::string& why) {
   const auto k = static_cast<std::size_t>(index - 1);
   Module& m = modules[k];
   Soft_Shape shape;
-  if (!make_soft_shape(area, min_aspect, max_aspect, shape, why)) return false;
+  if (!make_soft_shape(area, max_area, min_aspect, max_aspect, shape, why)) return false;
   // Every chip extent stays within int (as the reader checks) whatever
   // shapes the soft modules take: count each at its largest extent.
   const auto largest = [&](std::size_t i, const Soft_Shape* s) -> std::int64_t {
     if (!s) return std::max(modules[i].width, modules[i].height);
-    return std::max<std::int64_t>(s->max_width, soft_height(s->area, s->min_width));
+    return std::max<std::int64_t>(s->widest(), soft_height(s->area, s->narrowest()));
   };
   std::int64_t extent_sum = 0;
   for (std::size_t i = 0; i + 1 < modules.size(); ++i) extent_sum += largest(i, i == k ? &shape : soft_shape(i));

@@ -91,13 +91,22 @@ class FloorPlan {
   /// (such a chip can pack to a zero extent). `file` names it.
   void require_placeable(const std::string& file) const;
 
-  /// Makes module number `index` (1-based) soft, of `area` (whole units)
-  /// and aspect (height / width) within [min_aspect, max_aspect]: it takes
-  /// the legal shape nearest a square (squarest_width), its pins scaled from
-  /// the outline as read, and `area` counts in the total module area. False,
-  /// with `why` set and nothing changed, when no shape of whole units fits.
+  /// Makes module number `index` (1-based) soft, of `area` (whole units),
+  /// shapes of at most `max_area` (see soft_shape.h) and aspect (height /
+  /// width) within [min_aspect, max_aspect]: it takes the legal shape nearest
+  /// a square (squarest_width), its pins scaled from the outline as read, and
+  /// `area` counts in the total module area. False, with `why` set and
+  /// nothing changed, when no shape of whole units fits.
+  bool make_soft(int index, std::int64_t area, std::int64_t max_area, double min_aspect, double max_aspect,
+                 std::string& why);
+  /// The same with shapes of at most 0.5 % above `area` (soft_area_limit).
   bool make_soft(int index, std::int64_t area, double min_aspect, double max_aspect, std::string& why);
   bool has_soft() const { return !soft_.empty(); }
+  /// Units of the design's coordinates per design unit (1, 2, 4, 5 or 10,
+  /// see units/design_units.h): every size, position and pin is held in
+  /// them. 1 unless the reader set a finer grid for soft modules.
+  int grid() const { return grid_; }
+  void set_grid(int per_unit) { grid_ = per_unit; }
   /// Names modules[k] `name`: a front end that read a design through a
   /// module file, whose names are short, gives the modules their own.
   void set_module_name(std::size_t k, std::string name) { modules.at(k).name = std::move(name); }
@@ -156,6 +165,7 @@ class FloorPlan {
   // By position in `modules`; empty when no module is soft.
   std::vector<Soft_Shape> soft_;
   std::vector<int> soft_labels_;  // the soft modules' numbers (1-based), ascending
+  int grid_ = 1;
 
   Module root_module;  // copy of the parent record
   // Pads fixed on the chip (fix_pads), and their places as read before.

@@ -155,8 +155,8 @@ std::string start_placement(const std::uint8_t* data, std::size_t size) {
     const Soft_Shape* shape = fp.soft_shape(k);
     if (shape == nullptr && s.width[k] != 0) return "a hard module was given a shape";
     if (shape != nullptr && s.turned[k] != 0) return "a soft module was turned";
-    if (shape != nullptr && s.width[k] != 0 && (s.width[k] < shape->min_width || s.width[k] > shape->max_width))
-      return "soft module given a width outside its range";
+    if (shape != nullptr && s.width[k] != 0 && !shape->legal_width(s.width[k]))
+      return "soft module given a width that is none of its shapes";
   }
   const Modules as_read = fp.get_modules();
   const int overlaps = set_start(fp, s);

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "input/keyword_check.h"
+#include "shapes/soft_shape.h"
+#include "units/design_units.h"
 
 namespace {
 
@@ -98,6 +100,31 @@ void read_module_file(const std::string& input, Clo_Red_Graph& fp, Loaded_Design
   }
 }
 
+// The coarsest grid (units per design unit) on which every soft block has
+// a shape within 0.5 % of its area and its aspect range. Throws Read_Error
+// naming a block that has none on the finest.
+int soft_grid(const Bookshelf& design, const std::string& blocks_file) {
+  const Bookshelf_Block* shapeless = nullptr;
+  for (const int grid : kGridSteps) {
+    shapeless = nullptr;
+    for (const Bookshelf_Block& b : design.blocks) {
+      Soft_Shape shape;
+      std::string why;
+      if (b.soft && !make_soft_shape(soft_grid_area(b.area, grid), soft_area_limit(b.area, grid), b.min_aspect,
+                                     b.max_aspect, shape, why)) {
+        shapeless = &b;
+        break;
+      }
+    }
+    if (shapeless == nullptr) return grid;
+  }
+  std::ostringstream os;
+  os << "soft block '" << shapeless->name << "': no shape keeps its area " << shapeless->area
+     << " within 0.5 % with an aspect (height/width) within [" << shapeless->min_aspect << ", "
+     << shapeless->max_aspect << "], even on a grid of 1/" << std::end(kGridSteps)[-1] << " unit";
+  throw Read_Error(blocks_file, 0, os.str());
+}
+
 }  // namespace
 
 Loaded_Design load_bookshelf(const Bookshelf& design, const std::string& blocks_file, Clo_Red_Graph& fp) {
@@ -105,20 +132,25 @@ Loaded_Design load_bookshelf(const Bookshelf& design, const std::string& blocks_
   loaded.notes = design.warnings;
   // The module file names the modules B1, B2, ... whatever the blocks'
   // names; they get their own back once read.
+  const int grid = soft_grid(design, blocks_file);
   const std::string text = to_module_file(design, design_name(blocks_file), "From " + blocks_file + ";", loaded.notes,
-                                          Block_Names::numbered);
+                                          Block_Names::numbered, grid);
   try {
     read_module_text(fp, text, blocks_file, loaded.notes);
   } catch (const Read_Error& e) {
     // Lines of the text made here mean nothing to the user.
     throw Read_Error(blocks_file, 0, e.problem().empty() ? e.what() : e.problem());
   }
+  fp.set_grid(grid);
+  if (grid > 1)
+    loaded.notes.push_back("soft blocks shaped on a grid of 1/" + std::to_string(grid) +
+                           " unit, each within 0.5 % of its area");
   // Modules follow the blocks in order.
   for (std::size_t i = 0; i < design.blocks.size(); ++i) {
     const Bookshelf_Block& b = design.blocks[i];
     std::string why;
-    if (b.soft && !fp.make_soft(static_cast<int>(i) + 1, static_cast<std::int64_t>(std::ceil(b.area)), b.min_aspect,
-                                b.max_aspect, why))
+    if (b.soft && !fp.make_soft(static_cast<int>(i) + 1, soft_grid_area(b.area, grid), soft_area_limit(b.area, grid),
+                                b.min_aspect, b.max_aspect, why))
       throw Read_Error(blocks_file, 0, "soft block '" + b.name + "': " + why);
     fp.set_module_name(i, b.name);
   }

@@ -11,6 +11,7 @@
 #include "errors/errors.h"
 #include "input/orientation.h"
 #include "orders/placement_orders.h"
+#include "units/design_units.h"
 
 namespace {
 
@@ -18,13 +19,32 @@ namespace {
 // within the engine's int.
 constexpr double kCoordinateLimit = 1e9;
 
-bool coordinate(const std::string& t, std::int64_t& v) {
-  double d = 0;
+bool number(const std::string& t, double& d) {
   const char* end = t.data() + t.size();
   auto [p, ec] = std::from_chars(t.data(), end, d);
-  if (ec != std::errc() || p != end || !std::isfinite(d) || std::fabs(d) > kCoordinateLimit) return false;
-  v = std::llround(d);
+  return ec == std::errc() && p == end && std::isfinite(d);
+}
+
+// A coordinate in design units onto the design's grid: exactly when it lies
+// on it, else rounded to the nearest grid unit (only the modules' order
+// counts).
+bool coordinate(const std::string& t, int grid, std::int64_t& v) {
+  double d = 0;
+  if (!number(t, d) || std::fabs(d) > kCoordinateLimit) return false;
+  if (!grid_value(t, grid, v)) v = std::llround(d * grid);
   return true;
+}
+
+// The size "W x H" that fplan writes after a soft module's line, in design
+// units: false when the comment holds no such size.
+bool comment_size(std::string comment, std::string& w, std::string& h) {
+  const std::size_t x = comment.find('x');
+  if (x == std::string::npos) return false;
+  comment.replace(x, 1, " x ");
+  std::istringstream words(comment);
+  std::string times;
+  double d = 0;
+  return words >> w >> times >> h && number(w, d) && number(h, d);
 }
 
 }  // namespace
@@ -32,6 +52,7 @@ bool coordinate(const std::string& t, std::int64_t& v) {
 Start_Placement read_start(std::istream& in, const std::string& file, const FloorPlan& fp,
                            const std::set<std::string>& pads, const std::set<std::string>* fixed_taken) {
   const int N = fp.size();
+  const int grid = fp.grid();
   std::map<std::string, int> index;
   for (int k = 0; k < N; ++k) index.emplace(fp.get_modules()[static_cast<std::size_t>(k)].name, k);
   Start_Placement s;
@@ -72,7 +93,8 @@ Start_Placement read_start(std::istream& in, const std::string& file, const Floo
     if (!(t.size() == 3 || (t.size() == 5 && t[3] == ":")))
       fail("expected 'NAME X Y [: ORIENTATION]', found '" + line + "'");
     std::int64_t x = 0, y = 0;
-    if (!coordinate(t[1], x) || !coordinate(t[2], y)) fail("bad coordinates '" + t[1] + " " + t[2] + "'");
+    if (!coordinate(t[1], grid, x) || !coordinate(t[2], grid, y))
+      fail("bad coordinates '" + t[1] + " " + t[2] + "'");
     bool turned = false;
     unsigned char mirror = 0;
     if (t.size() == 5 && !parse_orientation(t[4], turned, mirror))
@@ -95,15 +117,14 @@ Start_Placement read_start(std::istream& in, const std::string& file, const Floo
     s.y[k] = y;
     s.mirror[k] = mirror;
     if (const Soft_Shape* shape = fp.soft_shape(k); shape != nullptr) {
-      int w = 0, h = 0;
-      char times = 0;
-      std::istringstream size(comment);
-      if (size >> w >> times >> h && times == 'x') {
-        if (w < shape->min_width || w > shape->max_width || h != soft_height(shape->area, w))
-          fail("soft block '" + t[0] + "': shape " + std::to_string(w) + " x " + std::to_string(h) +
-               " is not one of its shapes (widths " + std::to_string(shape->min_width) + " to " +
-               std::to_string(shape->max_width) + ")");
-        s.width[k] = w;
+      std::string w_text, h_text;
+      if (comment_size(comment, w_text, h_text)) {
+        std::int64_t w = 0, h = 0;
+        if (!grid_value(w_text, grid, w) || !grid_value(h_text, grid, h) || !soft_shape_fits(*shape, w, h))
+          fail("soft block '" + t[0] + "': shape " + w_text + " x " + h_text + " is not one of its shapes (" +
+               std::to_string(shape->count()) + " widths from " + exact_decimal(shape->narrowest(), grid) + " to " +
+               exact_decimal(shape->widest(), grid) + ")");
+        s.width[k] = static_cast<int>(w);
       }
     } else {
       s.turned[k] = turned ? 1 : 0;

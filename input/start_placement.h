@@ -11,7 +11,8 @@
 
 #include "fplan/clo_red.h"
 
-/// Corners and turns by module index (the order of the design).
+/// Corners and turns by module index (the order of the design), in the
+/// design's grid units.
 struct Start_Placement {
   std::vector<std::int64_t> x;
   std::vector<std::int64_t> y;
@@ -27,7 +28,10 @@ struct Start_Placement {
 /// every fixed block is refused; pads may be fixed); a soft
 /// module's line may end in the comment "# W x H" fplan writes, its shape
 /// (an orientation of a soft module is passed over: its shape says it); names in
-/// `pads` (the design's terminals) are passed over. Throws Read_Error,
+/// `pads` (the design's terminals) are passed over. Numbers are design units,
+/// taken onto fp's grid (FloorPlan::grid()): a corner off the grid is rounded
+/// to the nearest grid unit (only the modules' order counts), a shape off it
+/// is none of the module's shapes. Throws Read_Error,
 /// "FILE:LINE: problem" or "FILE: problem", on a malformed line, a name that
 /// is neither, a module named twice or one not named.
 Start_Placement read_start(std::istream& in, const std::string& file, const FloorPlan& fp,

@@ -53,7 +53,7 @@ int main(int argc, char** argv) try {
     return EXIT_INPUT;
   }
   double width = 0, height = 0;
-  outline_size(o, fp.getTotalArea(), width, height);
+  outline_size(o, fp.getTotalArea(), fp.grid(), width, height);
   if (!(width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height))) {
     std::cerr << "outline-exact: the outline must have a positive, finite width and height\n";
     return EXIT_INPUT;

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <istream>
 #include <limits>
 #include <map>
 #include <sstream>
 #include <tuple>
 #include <utility>
+
+#include "units/design_units.h"
 
 namespace {
 
@@ -47,16 +50,27 @@ bool to_int(const std::string& t, std::int64_t& v) {
   return ec == std::errc() && p == end;
 }
 
+// A number of a placement file in design units onto a grid of `per_unit`
+// units per design unit: whole numbers as they are, decimals when they lie
+// on the grid.
+bool to_grid(const std::string& t, std::int64_t per_unit, std::int64_t& v) {
+  if (per_unit == 1) return to_int(t, v);
+  return grid_value(t, per_unit, v);
+}
+
 std::string quoted(const std::string& s) {
   return "'" + (s.size() > 40 ? s.substr(0, 40) + "..." : s) + "'";
 }
 
-// A line of exactly `count` integers (count 0: any number of them).
-std::vector<std::int64_t> int_line(const Lines& L, const std::string& s, std::size_t count, const char* what) {
+// A line of exactly `count` numbers (count 0: any number of them), whole
+// or on the grid of `per_unit` units per design unit.
+std::vector<std::int64_t> int_line(const Lines& L, const std::string& s, std::size_t count, const char* what,
+                                   std::int64_t per_unit = 1) {
   std::vector<std::int64_t> v;
   for (const std::string& t : split(s)) {
     std::int64_t x = 0;
-    if (!to_int(t, x)) L.fail(std::string("expected ") + what + ", found " + quoted(t));
+    if (!to_grid(t, per_unit, x))
+      L.fail(std::string("expected ") + what + (per_unit > 1 ? " on the design's grid" : "") + ", found " + quoted(t));
     v.push_back(x);
   }
   if (count != 0 && v.size() != count) {
@@ -65,27 +79,31 @@ std::vector<std::int64_t> int_line(const Lines& L, const std::string& s, std::si
   return v;
 }
 
-std::int64_t count_line(const Lines& L, const std::string& s, const char* what) {
-  const std::int64_t n = int_line(L, s, 1, what)[0];
+std::int64_t count_line(const Lines& L, const std::string& s, const char* what, std::int64_t per_unit = 1) {
+  const std::int64_t n = int_line(L, s, 1, what, per_unit)[0];
   if (n < 0) L.fail(std::string(what) + " is negative");
   return n;
 }
 
-std::string size_text(std::int64_t w, std::int64_t h) { return std::to_string(w) + "x" + std::to_string(h); }
+// A size in design units.
+std::string size_text(std::int64_t w, std::int64_t h, int grid) {
+  return exact_decimal(w, grid) + "x" + exact_decimal(h, grid);
+}
 
 const Module& module_checked(const FloorPlan& fp, std::size_t k, std::int64_t w, std::int64_t h, const char* where) {
   const Module& m = fp.get_modules()[k];
+  const int g = fp.grid();
   if (const Soft_Shape* shape = fp.soft_shape(k)) {
     if (!soft_shape_fits(*shape, w, h))
-      throw Plot_Error(std::string(where) + " " + std::to_string(k + 1) + " is " + size_text(w, h) +
+      throw Plot_Error(std::string(where) + " " + std::to_string(k + 1) + " is " + size_text(w, h, g) +
                        ", no shape of soft module " + m.name);
     return m;
   }
   const bool upright = w == m.width && h == m.height;
   const bool turned = w == m.height && h == m.width;
   if (!upright && !turned) {
-    throw Plot_Error(std::string(where) + " " + std::to_string(k + 1) + " is " + size_text(w, h) + " but module " +
-                     m.name + " is " + size_text(m.width, m.height));
+    throw Plot_Error(std::string(where) + " " + std::to_string(k + 1) + " is " + size_text(w, h, g) + " but module " +
+                     m.name + " is " + size_text(m.width, m.height, g));
   }
   return m;
 }
@@ -241,7 +259,7 @@ Point pin_on(const Pin& p, const Placed_Module& pm) {
 
 }  // namespace
 
-std::vector<Rect_Block> read_rect_blocks(std::istream& in, const std::string& file) {
+std::vector<Rect_Block> read_rect_blocks(std::istream& in, const std::string& file, int grid) {
   Lines L(in, file);
   std::vector<Rect_Block> blocks;
   std::string s;
@@ -262,18 +280,27 @@ std::vector<Rect_Block> read_rect_blocks(std::istream& in, const std::string& fi
         L.fail("expected the run time that starts block " + std::to_string(blocks.size() + 1) + ", found " +
                quoted(s));
     }
-    b.area = count_line(L, need("the area"), "the area");
-    b.wire = count_line(L, need("the wire length"), "the wire length");
+    b.area = count_line(L, need("the area"), "the area", std::int64_t{grid} * grid);
+    b.wire = count_line(L, need("the wire length"), "the wire length", grid);
     const std::int64_t n = count_line(L, need("the rectangle count"), "the rectangle count");
     for (std::int64_t i = 0; i < n; ++i) {
-      const std::vector<std::int64_t> v = int_line(L, need("a rectangle"), 4, "a rectangle 'x y rx ry'");
+      const std::vector<std::int64_t> v = int_line(L, need("a rectangle"), 4, "a rectangle 'x y rx ry'", grid);
       if (v[2] < v[0] || v[3] < v[1]) L.fail("rectangle's upper-right corner lies below or left of its lower-left");
       if (v[0] < 0 || v[1] < 0) L.fail("rectangle lies left of or below the origin");
       b.rects.push_back({v[0], v[1], v[2], v[3]});
     }
     const std::int64_t m = count_line(L, need("the net count"), "the net count");
     for (std::int64_t i = 0; i < m; ++i) {
-      const std::vector<std::int64_t> v = int_line(L, need("a net line"), 0, "a net line 'PINS X Y X Y ...'");
+      // The pin count is whole, the places on the grid.
+      const std::vector<std::string> t = split(need("a net line"));
+      std::vector<std::int64_t> v;
+      for (std::size_t k = 0; k < t.size(); ++k) {
+        std::int64_t x = 0;
+        if (!(k == 0 ? to_int(t[k], x) : to_grid(t[k], grid, x)))
+          L.fail(std::string("expected a net line 'PINS X Y X Y ...'") + (k > 0 && grid > 1 ? " on the design's grid" : "") +
+                 ", found " + quoted(t[k]));
+        v.push_back(x);
+      }
       if (v.empty() || v[0] < 0 || static_cast<std::size_t>(v[0]) * 2 + 1 != v.size())
         L.fail("net line should hold its pin count and two numbers per pin");
       std::vector<Point> pins;
@@ -284,6 +311,30 @@ std::vector<Rect_Block> read_rect_blocks(std::istream& in, const std::string& fi
   }
   if (blocks.empty()) L.fail_at_end("no block in the file");
   return blocks;
+}
+
+std::string rect_block_text(const Rect_Block& block, int grid) {
+  const auto length = [grid](std::int64_t v) { return exact_decimal(v, grid); };
+  char time[64];
+  std::snprintf(time, sizeof time, "%.1f\n", block.time);
+  std::string s = time;
+  s += exact_decimal(block.area, std::int64_t{grid} * grid) + "\n" + length(block.wire) + "\n";
+  s += std::to_string(block.rects.size()) + "\n";
+  for (const Rect_Block::Rect& r : block.rects)
+    s += length(r.x) + " " + length(r.y) + " " + length(r.rx) + " " + length(r.ry) + "\n";
+  s += std::to_string(block.nets.size()) + "\n";
+  for (const std::vector<Point>& net : block.nets) {
+    s += std::to_string(net.size());
+    for (const Point& p : net) {
+      // Appended piece by piece: GCC 12 warns falsely on " " + std::string (-Wrestrict).
+      s += ' ';
+      s += length(p.x);
+      s += ' ';
+      s += length(p.y);
+    }
+    s += "\n";
+  }
+  return s;
 }
 
 Placement placement_from_rect(const FloorPlan& fp, const Rect_Block& block) {
@@ -409,8 +460,8 @@ Placement placement_from_corners(const FloorPlan& fp, const Corner_Placement& c)
   for (std::size_t k = 0; k < static_cast<std::size_t>(N); ++k) {
     const Module& m = modules[k];
     if (c.x[k] < 0 || c.y[k] < 0)
-      throw Plot_Error("module " + m.name + " lies left of or below the origin (" + std::to_string(c.x[k]) + ", " +
-                       std::to_string(c.y[k]) + ")");
+      throw Plot_Error("module " + m.name + " lies left of or below the origin (" + exact_decimal(c.x[k], fp.grid()) +
+                       ", " + exact_decimal(c.y[k], fp.grid()) + ")");
     Placed_Module at{c.x[k], c.y[k], m.width, m.height, false};
     if (const Soft_Shape* shape = fp.soft_shape(k)) {
       if (c.width[k] > 0) at.w = c.width[k], at.h = soft_height(shape->area, c.width[k]);

@@ -53,8 +53,15 @@ struct Rect_Block {
   std::vector<std::vector<Point>> nets;
 };
 
-/// Every block of a rectangle file.
-std::vector<Rect_Block> read_rect_blocks(std::istream& in, const std::string& file);
+/// Every block of a rectangle file. Its numbers are design units, taken onto
+/// a grid of `grid` units per design unit (FloorPlan::grid()): decimals on
+/// that grid are read exactly (areas on a grid of grid^2), others refused.
+std::vector<Rect_Block> read_rect_blocks(std::istream& in, const std::string& file, int grid = 1);
+
+/// The block as a rectangle file holds it, numbers in design units (exact
+/// decimals of its grid units divided by `grid`): what read_rect_blocks
+/// reads back, and with grid 1 the text the engine's placement gives.
+std::string rect_block_text(const Rect_Block& block, int grid);
 
 /// The placement of `block`, checked against the design `fp` it was made for.
 Placement placement_from_rect(const FloorPlan& fp, const Rect_Block& block);

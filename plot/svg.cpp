@@ -7,6 +7,8 @@
 #include <tuple>
 #include <utility>
 
+#include "units/design_units.h"
+
 namespace {
 
 std::string num(double v) {
@@ -142,10 +144,14 @@ std::string draw_svg(const FloorPlan& fp, const Placement& pl, const Svg_Options
   const std::int64_t total = fp.getTotalArea();
   std::string dead = "n/a";
   if (area > 0) dead = num(100.0 * static_cast<double>(area - total) / static_cast<double>(area)) + "%";
-  const std::string line1 = opt.title + ": width " + std::to_string(pl.width) + ", height " +
-                            std::to_string(pl.height) + ", area " + std::to_string(area) + ", dead space " + dead;
-  std::string line2 = std::to_string(fp.size()) + " modules of total area " + std::to_string(total);
-  if (pl.wire) line2 += ", wire " + std::to_string(*pl.wire);
+  // Texts in design units; the drawing in the design's grid units.
+  const int g = fp.grid();
+  const auto length = [g](std::int64_t v) { return exact_decimal(v, g); };
+  const auto area_text = [g](std::int64_t v) { return exact_decimal(v, std::int64_t{g} * g); };
+  const std::string line1 = opt.title + ": width " + length(pl.width) + ", height " + length(pl.height) + ", area " +
+                            area_text(area) + ", dead space " + dead;
+  std::string line2 = std::to_string(fp.size()) + " modules of total area " + area_text(total);
+  if (pl.wire) line2 += ", wire " + length(*pl.wire);
   if (pl.time) line2 += ", " + num(*pl.time) + " s";
   if (!opt.note.empty()) line2 += "; " + opt.note;
 
@@ -199,7 +205,7 @@ std::string draw_svg(const FloorPlan& fp, const Placement& pl, const Svg_Options
   std::vector<std::string> notes;
   if (outlined) {
     char size[96];
-    std::snprintf(size, sizeof size, "%.6g x %.6g", opt.outline_width, opt.outline_height);
+    std::snprintf(size, sizeof size, "%.6g x %.6g", opt.outline_width / g, opt.outline_height / g);
     notes.emplace_back(std::string("Dashed red line: the fixed outline ") + size +
                        (any_outside ? "; blocks with a red border cross it" : ""));
   }
@@ -252,8 +258,8 @@ std::string draw_svg(const FloorPlan& fp, const Placement& pl, const Svg_Options
     const std::string& name = modules[k].name;
     const double w = static_cast<double>(m.w) * scale, h = static_cast<double>(m.h) * scale;
     s += std::string("<g") + (outside[k] ? " class=\"outside\"" : "") + "><title>" + escaped(name) + ": " +
-         std::to_string(m.w) + " x " + std::to_string(m.h) + " at (" + std::to_string(m.x) + ", " +
-         std::to_string(m.y) + ")" + (m.rotated ? ", rotated" : "") + (soft[k] ? ", soft" : "") +
+         length(m.w) + " x " + length(m.h) + " at (" + length(m.x) + ", " + length(m.y) + ")" +
+         (m.rotated ? ", rotated" : "") + (soft[k] ? ", soft" : "") +
          (outside[k] ? ", crosses the outline" : "") + "</title>";
     s += "<rect class=\"module\" x=\"" + num(X(static_cast<double>(m.x))) + "\" y=\"" +
          num(Y(static_cast<double>(m.y + m.h))) + "\" width=\"" + num(w) + "\" height=\"" + num(h) + "\" fill=\"" +
@@ -273,7 +279,7 @@ std::string draw_svg(const FloorPlan& fp, const Placement& pl, const Svg_Options
     s += "<rect class=\"outline\" x=\"" + num(X(0)) + "\" y=\"" + num(Y(opt.outline_height)) + "\" width=\"" +
          num(opt.outline_width * scale) + "\" height=\"" + num(opt.outline_height * scale) +
          "\" fill=\"none\" stroke=\"#d00000\" stroke-width=\"2\" stroke-dasharray=\"8 4\"><title>fixed outline " +
-         num(opt.outline_width) + " x " + num(opt.outline_height) + "</title></rect>\n";
+         num(opt.outline_width / g) + " x " + num(opt.outline_height / g) + "</title></rect>\n";
   }
 
   if (with_nets) {

@@ -13,13 +13,15 @@ struct Svg_Options {
   std::string note;   // a second heading line (source, block), may be empty
   Net_Style nets = Net_Style::none;
   int size = 1000;  // pixels along the longer side of the drawing
-  // A fixed outline [0, W] x [0, H] the run was given; 0: none. It is drawn,
-  // and blocks that cross it are marked.
+  // A fixed outline [0, W] x [0, H] the run was given, in the design's grid
+  // units (as the placement); 0: none. It is drawn, and blocks that cross it
+  // are marked.
   double outline_width = 0;
   double outline_height = 0;
 };
 
-/// The whole SVG document. Every module is a rectangle of class "module"
+/// The whole SVG document; its texts give sizes in design units (the
+/// placement's grid units divided by fp.grid()). Every module is a rectangle of class "module"
 /// labelled with its name where the label fits, else with its number (from
 /// 1, in design order), which a legend below the drawing resolves; soft
 /// modules have a paler fill and a dashed border; y grows upward. The

@@ -13,6 +13,14 @@ namespace py = pybind11;
 
 namespace {
 
+// A length, area or wire in design units: an int when whole (every design
+// without soft blocks on a finer grid), else a float.
+py::object number(double v) {
+  if (v > -9e15 && v < 9e15 && v == static_cast<double>(static_cast<long long>(v)))
+    return py::int_(static_cast<long long>(v));
+  return py::float_(v);
+}
+
 py::tuple rect_tuple(const fplan::Rect& r) { return py::make_tuple(r.name, r.x, r.y, r.width, r.height, r.orientation); }
 
 py::list rects_of(const fplan::Run& run) {
@@ -44,7 +52,8 @@ PYBIND11_MODULE(fplan, m) {
   py::class_<fplan::Design>(m, "Design")
       .def_property_readonly("blocks", &fplan::Design::block_count, "number of blocks")
       .def_property_readonly("names", &fplan::Design::block_names, "the blocks' names, in the design's order")
-      .def_property_readonly("block_area", &fplan::Design::block_area, "sum of the blocks' areas")
+      .def_property_readonly("block_area", [](const fplan::Design& d) { return number(d.block_area()); },
+                             "sum of the blocks' areas")
       .def_property_readonly("source", &fplan::Design::source, "the path it was read from")
       .def_property_readonly("notes", &fplan::Design::notes, "the reader's warnings")
       .def("__len__", &fplan::Design::block_count)
@@ -56,10 +65,10 @@ PYBIND11_MODULE(fplan, m) {
   py::class_<fplan::Run>(m, "Run")
       .def_readonly("run", &fplan::Run::run)
       .def_readonly("seed", &fplan::Run::seed)
-      .def_readonly("area", &fplan::Run::area)
-      .def_readonly("width", &fplan::Run::width)
-      .def_readonly("height", &fplan::Run::height)
-      .def_readonly("wire", &fplan::Run::wire)
+      .def_property_readonly("area", [](const fplan::Run& r) { return number(r.area); })
+      .def_property_readonly("width", [](const fplan::Run& r) { return number(r.width); })
+      .def_property_readonly("height", [](const fplan::Run& r) { return number(r.height); })
+      .def_property_readonly("wire", [](const fplan::Run& r) { return number(r.wire); })
       .def_readonly("dead_space", &fplan::Run::dead_space)
       .def_readonly("cost", &fplan::Run::cost)
       .def_readonly("cpu_seconds", &fplan::Run::cpu_seconds)
@@ -71,10 +80,10 @@ PYBIND11_MODULE(fplan, m) {
   py::class_<fplan::Result>(m, "Result")
       .def_readonly("runs", &fplan::Result::runs)
       .def_property_readonly("best", [](const fplan::Result& r) { return r.best_run(); })
-      .def_property_readonly("area", [](const fplan::Result& r) { return r.best_run().area; })
-      .def_property_readonly("width", [](const fplan::Result& r) { return r.best_run().width; })
-      .def_property_readonly("height", [](const fplan::Result& r) { return r.best_run().height; })
-      .def_property_readonly("wire", [](const fplan::Result& r) { return r.best_run().wire; })
+      .def_property_readonly("area", [](const fplan::Result& r) { return number(r.best_run().area); })
+      .def_property_readonly("width", [](const fplan::Result& r) { return number(r.best_run().width); })
+      .def_property_readonly("height", [](const fplan::Result& r) { return number(r.best_run().height); })
+      .def_property_readonly("wire", [](const fplan::Result& r) { return number(r.best_run().wire); })
       .def_property_readonly("dead_space", [](const fplan::Result& r) { return r.best_run().dead_space; })
       .def_property_readonly("cost", [](const fplan::Result& r) { return r.best_run().cost; })
       .def_property_readonly("seed", [](const fplan::Result& r) { return r.best_run().seed; })

@@ -19,15 +19,17 @@ Move_Kind Move_Policy::draw_kind(const Move_Weights& weights) {
 // (toward < 0) or wider (toward > 0) when there is one; `now` when the
 // shape has no other.
 int Move_Policy::other_width(const Soft_Shape& shape, int now, int toward) {
-  int lo = shape.min_width, hi = shape.max_width;
-  if (toward < 0 && now > lo) hi = now - 1;
-  if (toward > 0 && now < hi) lo = now + 1;
-  if (lo == hi) return lo;
-  if (lo <= now && now <= hi) {
-    const int w = lo + random_.next() % (hi - lo);
-    return w >= now ? w + 1 : w;
+  // Drawn by the legal widths' numbers: `now` is legal.
+  const int at = shape.index_of(now);
+  int lo = 0, hi = shape.count() - 1;
+  if (toward < 0 && at > lo) hi = at - 1;
+  if (toward > 0 && at < hi) lo = at + 1;
+  if (lo == hi) return shape.width_at(lo);
+  if (lo <= at && at <= hi) {
+    const int k = lo + random_.next() % (hi - lo);
+    return shape.width_at(k >= at ? k + 1 : k);
   }
-  return lo + random_.next() % (hi - lo + 1);
+  return shape.width_at(lo + random_.next() % (hi - lo + 1));
 }
 
 Move_Weights Move_Policy::weights_for(const Move_Weights& weights) const {

@@ -20,7 +20,8 @@ void init_skyline(Clo_Red_Graph& fp, double width, double height, bool for_wire)
     const Module& m = modules[k];
     auto& shapes = items[k].shapes;
     if (const Soft_Shape* soft = fp.soft_shape(k)) {
-      for (int w = soft->min_width; w <= soft->max_width; ++w) shapes.emplace_back(w, soft_height(soft->area, w));
+      for (const auto& [first, last] : soft->spans)
+        for (int w = first; w <= last; ++w) shapes.emplace_back(w, soft_height(soft->area, w));
     } else {
       // Its shape as read first: of equal widths the packing keeps the first.
       const int w = m.rotated ? m.height : m.width;

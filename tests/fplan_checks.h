@@ -68,19 +68,35 @@ struct Rect {
 };
 
 struct Rect_File {
-  std::int64_t area = 0, wire = 0;
+  std::int64_t area = 0, wire = 0;  // in grid units (area: grid units squared)
   std::vector<Rect> rects;
   std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> nets;
 };
 
-inline ::testing::AssertionResult read_rect(const std::string& text, Rect_File& r) {
+// A number of fplan's files (design units, a decimal on a finer grid) in
+// units of 1 / `per_unit`: false unless it is a whole number of them.
+inline bool on_grid(std::istream& in, std::int64_t per_unit, std::int64_t& v) {
+  std::string t;
+  if (!(in >> t)) return false;
+  char* end = nullptr;
+  const double d = std::strtod(t.c_str(), &end);
+  if (end != t.c_str() + t.size() || !std::isfinite(d)) return false;
+  const double scaled = d * static_cast<double>(per_unit);
+  v = std::llround(scaled);
+  return std::fabs(scaled - static_cast<double>(v)) <= 1e-6;
+}
+
+// The rectangle file of a design on a grid of `grid` units per design unit.
+inline ::testing::AssertionResult read_rect(const std::string& text, Rect_File& r, int grid = 1) {
   std::istringstream in(text);
   double time = 0;
   std::size_t n = 0, m = 0;
-  if (!(in >> time >> r.area >> r.wire >> n)) return ::testing::AssertionFailure() << "rect header unreadable";
+  if (!(in >> time) || !on_grid(in, std::int64_t{grid} * grid, r.area) || !on_grid(in, grid, r.wire) || !(in >> n))
+    return ::testing::AssertionFailure() << "rect header unreadable";
   for (std::size_t i = 0; i < n; ++i) {
     Rect x{};
-    if (!(in >> x.x >> x.y >> x.rx >> x.ry)) return ::testing::AssertionFailure() << "rectangle " << i << " unreadable";
+    if (!on_grid(in, grid, x.x) || !on_grid(in, grid, x.y) || !on_grid(in, grid, x.rx) || !on_grid(in, grid, x.ry))
+      return ::testing::AssertionFailure() << "rectangle " << i << " unreadable";
     r.rects.push_back(x);
   }
   if (!(in >> m)) return ::testing::AssertionFailure() << "net count unreadable";
@@ -90,7 +106,8 @@ inline ::testing::AssertionResult read_rect(const std::string& text, Rect_File& 
     r.nets.emplace_back();
     for (std::size_t k = 0; k < pins; ++k) {
       std::int64_t x = 0, y = 0;
-      if (!(in >> x >> y)) return ::testing::AssertionFailure() << "net " << i << " pin " << k << " unreadable";
+      if (!on_grid(in, grid, x) || !on_grid(in, grid, y))
+        return ::testing::AssertionFailure() << "net " << i << " pin " << k << " unreadable";
       r.nets.back().emplace_back(x, y);
     }
   }
@@ -139,14 +156,18 @@ inline Soft_Blocks soft_blocks_of(const std::string& blocks_file) {
   return soft;
 }
 
-// A soft block's shape: whole units holding its area with less than one
-// unit to spare on one side, and an aspect (height / width) within range.
+// A soft block's shape, w x h units of a grid of `grid` per design unit:
+// its area (in design units) from the block's area to 0.5 % more, and an
+// aspect (height / width) within range.
 inline ::testing::AssertionResult soft_shape_legal(const std::string& name, const Soft_Block& b, std::int64_t w,
-                                            std::int64_t h) {
-  const auto area = static_cast<std::int64_t>(std::ceil(b.area));
-  const auto fail = [&]() { return ::testing::AssertionFailure() << "soft block " << name << " is " << w << "x" << h; };
-  if (w < 1 || h < 1 || w * h < area) return fail() << ": less than its area " << area;
-  if (w * (h - 1) >= area && (w - 1) * h >= area) return fail() << ": more than a unit to spare on each side";
+                                                   std::int64_t h, int grid = 1) {
+  const long double area = static_cast<long double>(w) * h / (static_cast<long double>(grid) * grid);
+  const auto fail = [&]() {
+    return ::testing::AssertionFailure() << "soft block " << name << " is " << static_cast<double>(w) / grid << "x"
+                                         << static_cast<double>(h) / grid;
+  };
+  if (w < 1 || h < 1 || area < b.area * (1 - 1e-12L)) return fail() << ": less than its area " << b.area;
+  if (area > b.area * 1.005L * (1 + 1e-12L)) return fail() << ": more than 0.5 % above its area " << b.area;
   if (static_cast<double>(h) < b.min_aspect * static_cast<double>(w) * (1 - 1e-12) ||
       static_cast<double>(h) > b.max_aspect * static_cast<double>(w) * (1 + 1e-12))
     return fail() << ": aspect outside [" << b.min_aspect << ", " << b.max_aspect << "]";
@@ -156,12 +177,15 @@ inline ::testing::AssertionResult soft_shape_legal(const std::string& name, cons
 // Checks BASE.pl and BASE.rect against the design's modules (sizes, pins)
 // and against each other; `wire` is the wire length the summary states.
 // Modules named in `soft` take any legal soft shape, given in the .pl line's
-// comment as "W x H", their pins scaled from the outline as read.
-inline ::testing::AssertionResult legal(const FloorPlan& fp, const fs::path& base, std::int64_t wire,
-                                 const Soft_Blocks& soft = {}) {
+// comment as "W x H", their pins scaled from the outline as read. fp holds
+// the design as read, on fplan's grid (fp.grid() units per design unit, in
+// which the files' decimals must be whole).
+inline ::testing::AssertionResult legal(const FloorPlan& fp, const fs::path& base, double wire,
+                                        const Soft_Blocks& soft = {}) {
   const std::string pl_text = slurp(base.string() + ".pl");
+  const int grid = fp.grid();
   Rect_File rect;
-  if (auto r = read_rect(slurp(base.string() + ".rect"), rect); !r) return r;
+  if (auto r = read_rect(slurp(base.string() + ".rect"), rect, grid); !r) return r;
   const int N = fp.size();
   const Modules& modules = fp.get_modules();
 
@@ -188,7 +212,7 @@ inline ::testing::AssertionResult legal(const FloorPlan& fp, const fs::path& bas
     std::istringstream ls(line);
     std::string name, colon;
     Pl_Entry e;
-    if (!(ls >> name >> e.x >> e.y >> colon >> e.orient) || colon != ":")
+    if (!(ls >> name) || !on_grid(ls, grid, e.x) || !on_grid(ls, grid, e.y) || !(ls >> colon >> e.orient) || colon != ":")
       return ::testing::AssertionFailure() << "bad pl line '" << line << "'";
     if (std::string hash; ls >> hash) {
       if (hash != "#") return ::testing::AssertionFailure() << "bad pl line '" << line << "'";
@@ -215,8 +239,12 @@ inline ::testing::AssertionResult legal(const FloorPlan& fp, const fs::path& bas
       w = r.rx - r.x;
       h = r.ry - r.y;
       if (turned) return ::testing::AssertionFailure() << "soft block " << m.name << " turned";
-      if (auto ok = soft_shape_legal(m.name, s->second, w, h); !ok) return ok;
-      if (it->second.comment != " " + std::to_string(w) + " x " + std::to_string(h))
+      if (auto ok = soft_shape_legal(m.name, s->second, w, h, grid); !ok) return ok;
+      std::istringstream size(it->second.comment);
+      std::int64_t cw = 0, ch = 0;
+      std::string times, rest;
+      if (!on_grid(size, grid, cw) || !(size >> times) || times != "x" || !on_grid(size, grid, ch) || size >> rest ||
+          cw != w || ch != h)
         return ::testing::AssertionFailure() << m.name << ": pl gives size '" << it->second.comment << "'";
     } else if (!it->second.comment.empty()) {
       return ::testing::AssertionFailure() << "hard block " << m.name << " has a size comment";
@@ -279,23 +307,26 @@ inline ::testing::AssertionResult legal(const FloorPlan& fp, const fs::path& bas
     if (!network[i].empty()) hpwl += x1 - x0 + y1 - y0;
   }
   if (hpwl != rect.wire) return ::testing::AssertionFailure() << "wire " << rect.wire << ", pins give " << hpwl;
-  if (wire != rect.wire) return ::testing::AssertionFailure() << "summary wire " << wire << ", rect " << rect.wire;
+  if (std::fabs(wire * grid - static_cast<double>(rect.wire)) > 1e-6 * std::max(1.0, std::fabs(wire * grid)))
+    return ::testing::AssertionFailure() << "summary wire " << wire << ", rect " << static_cast<double>(rect.wire) / grid;
   return ::testing::AssertionSuccess();
 }
 
 // The design as fplan reads it: a module file, or a Bookshelf BASE through
-// the converter.
-inline FloorPlan design(const std::string& file) {
+// the converter on the grid fplan takes (`grid` units per design unit,
+// default 1; the soft checks find out by themselves whether it is kept).
+inline FloorPlan design(const std::string& file, int grid = 1) {
   FloorPlan fp;
   testing::internal::CaptureStdout();
   if (fs::exists(file + ".blocks")) {
     std::vector<std::string> notes;
     std::istringstream in(to_module_file(read_bookshelf(file + ".blocks", file + ".nets", file + ".pl", true),
-                                         fs::path(file).filename().string(), "", notes));
+                                         fs::path(file).filename().string(), "", notes, Block_Names::kept, grid));
     fp.read(in, file);
   } else {
     fp.read(file);
   }
+  fp.set_grid(grid);
   testing::internal::GetCapturedStdout();
   return fp;
 }

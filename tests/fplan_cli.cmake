@@ -16,3 +16,7 @@ add_dependencies(test_fplan_habits fplan fplan-summary)
 fplan_test(test_fplan_pads test_fplan_pads.cpp)
 target_link_libraries(test_fplan_pads PRIVATE bookshelf fplan_model nlohmann_json::nlohmann_json)
 add_dependencies(test_fplan_pads fplan)
+
+fplan_test(test_soft_grid test_soft_grid.cpp)
+target_link_libraries(test_soft_grid PRIVATE input units nlohmann_json::nlohmann_json)
+add_dependencies(test_soft_grid fplan fplan-plot)

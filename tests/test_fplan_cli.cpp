@@ -66,7 +66,10 @@ TEST_P(Legal, PlacementFilesAreLegalAndAgreeWithTheSummary) {
   ASSERT_EQ(r.status, 0) << r.err;
   const nlohmann::json j = summary(dir / "s.json");
   const Soft_Blocks soft = fs::exists(c.input + ".blocks") ? soft_blocks_of(c.input + ".blocks") : Soft_Blocks{};
-  EXPECT_TRUE(legal(design(c.input), dir / "out", j["best"]["wire"].get<std::int64_t>(), soft));
+  // On the grid fplan notes when soft blocks need a finer one than a unit.
+  std::smatch grid;
+  const bool finer = std::regex_search(r.err, grid, std::regex("grid of 1/([0-9]+) unit"));
+  EXPECT_TRUE(legal(design(c.input, finer ? std::stoi(grid[1]) : 1), dir / "out", j["best"]["wire"].get<double>(), soft));
   EXPECT_NE(slurp(dir / "out.svg").find("<svg"), std::string::npos);
 
   // The best named by the summary is the run of least cost (area, or
@@ -76,8 +79,8 @@ TEST_P(Legal, PlacementFilesAreLegalAndAgreeWithTheSummary) {
   ASSERT_EQ(runs.size(), static_cast<std::size_t>(j["options"]["runs"].get<int>()));
   const bool wire_mode = j["mode"] == "wire";
   const auto cost = [&](const nlohmann::json& run) {
-    const auto area = static_cast<double>(run["area"].get<std::int64_t>());
-    return wire_mode ? 0.45 * area + 0.55 * static_cast<double>(run["wire"].get<std::int64_t>()) : area;
+    const auto area = run["area"].get<double>();
+    return wire_mode ? 0.45 * area + 0.55 * run["wire"].get<double>() : area;
   };
   double least = 1e300;
   for (const auto& run : runs) {
@@ -105,7 +108,13 @@ INSTANTIATE_TEST_SUITE_P(
         Legal_Case{"soft30", test_files::examples("soft30"), test_files::examples("soft30.blocks"),
                    "-s 1 -n 2 -j 2 --effort 1"},
         Legal_Case{"soft30_wire", test_files::examples("soft30"), test_files::examples("soft30.blocks"),
-                   "-s 5 -n 2 -m wire -t 0.3"}),
+                   "-s 5 -n 2 -m wire -t 0.3"},
+        Legal_Case{"tinysoft", test_files::examples("tinysoft"), test_files::examples("tinysoft.blocks"),
+                   "-s 2 -n 2 -j 2 --effort 2"},
+        Legal_Case{"tinysoft_wire", test_files::examples("tinysoft"), test_files::examples("tinysoft.blocks"),
+                   "-s 2 -n 2 -m wire --effort 2"},
+        Legal_Case{"n100_soft", test_files::benchmark("gsrc-soft/n100_soft"),
+                   test_files::benchmark("gsrc-soft/n100_soft.blocks"), "-s 1 -n 2 -j 2 --effort 1"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Without mirrors a run in mode wire or scaled names only N and W; with them
@@ -157,7 +166,7 @@ TEST(FplanSoftStart, ShapesOfAResultAreTakenBack) {
   EXPECT_EQ(again.err.find("overlaps"), std::string::npos) << again.err;
   const nlohmann::json j = summary(dir / "again.json");
   EXPECT_LE(j["start"]["area"].get<std::int64_t>(), summary(dir / "first.json")["best"]["area"].get<std::int64_t>());
-  EXPECT_TRUE(legal(design(input), dir / "again", j["best"]["wire"].get<std::int64_t>(),
+  EXPECT_TRUE(legal(design(input), dir / "again", j["best"]["wire"].get<double>(),
                     soft_blocks_of(input + ".blocks")));
 
   // The first soft line's width, made one too narrow for any of its shapes.
@@ -384,7 +393,7 @@ TEST(FplanOutline, EasyOutlineIsMetAndHoldsEveryModule) {
   }
   const nlohmann::json j = summary(dir / "s.json");
   EXPECT_TRUE(j["best"]["fits_outline"].get<bool>());
-  EXPECT_TRUE(legal(fp, dir / "out", j["best"]["wire"].get<std::int64_t>()));
+  EXPECT_TRUE(legal(fp, dir / "out", j["best"]["wire"].get<double>()));
 }
 
 // A tight outline (10 % whitespace) of each shape: every seeded run of a
@@ -413,7 +422,7 @@ TEST_P(TightOutline, EveryRunFits) {
     EXPECT_LE(static_cast<double>(x.rx), W);
     EXPECT_LE(static_cast<double>(x.ry), H);
   }
-  EXPECT_TRUE(legal(fp, dir / "out", j["best"]["wire"].get<std::int64_t>()));
+  EXPECT_TRUE(legal(fp, dir / "out", j["best"]["wire"].get<double>()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Aspects, TightOutline, ::testing::Values(1, 2, 3));
@@ -501,7 +510,7 @@ TEST(FplanSoft, MalformedSoftBlocksAreRefusedWithStatus2AndOneLine) {
       {"no area", "s softrectangular 0 0.5 2", "expected an area above 0"},
       {"range upside down", "s softrectangular 100 2 0.5", "expected aspect ratios 0 < MIN <= MAX"},
       {"range missing", "s softrectangular 100 0.5", "expected 'NAME softrectangular AREA MIN_ASPECT MAX_ASPECT'"},
-      {"no whole shape", "s softrectangular 10 1 1", "soft block 's': no shape of whole units has area 10"},
+      {"no shape within 0.5 %", "s softrectangular 10 1 1", "soft block 's': no shape keeps its area 10 within 0.5 %"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -535,7 +544,7 @@ TEST(FplanSoft, SoftDesignIsAsLargeAsItsFrozenTwinAndLegal) {
     ASSERT_EQ(r.status, 0) << r.err;
     const nlohmann::json j = summary(dir / (std::string(base) + ".json"));
     EXPECT_TRUE(legal(design((dir / base).string()), dir / (std::string(base) + "-out"),
-                      j["best"]["wire"].get<std::int64_t>(), std::string(base) == "soft" ? soft : Soft_Blocks{}));
+                      j["best"]["wire"].get<double>(), std::string(base) == "soft" ? soft : Soft_Blocks{}));
   }
   EXPECT_EQ(summary(dir / "soft.json")["module_area"], summary(dir / "hard.json")["module_area"]);
 }

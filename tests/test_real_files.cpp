@@ -441,9 +441,10 @@ TEST(PublishedDesigns, EveryOneIsRead) {
     ASSERT_NO_THROW(loaded = load_design(design.string(), fp));
     EXPECT_GE(fp.size(), 1);
     // Module files as published hold every keyword in its place; Bookshelf
-    // files may only miscount.
+    // files may only miscount, or have soft blocks that need a finer grid.
     for (const std::string& n : loaded.notes)
-      EXPECT_TRUE(design.extension() != ".yal" && std::regex_search(n, std::regex(": warning: Num[A-Za-z]+ says ")))
+      EXPECT_TRUE(design.extension() != ".yal" &&
+                  std::regex_search(n, std::regex(": warning: Num[A-Za-z]+ says |^soft blocks shaped on a grid of 1/")))
           << n;
   }
 }

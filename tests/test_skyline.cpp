@@ -111,7 +111,9 @@ TEST(Skyline, EngineStartPacksNoWiderThanTheStripWithLegalShapes) {
   for (int i = 0; i < 60; ++i) sizes.push_back({side(gen), side(gen)});
   load(fp, sizes);
   std::string why;
-  for (int label = 5; label <= 60; label += 5) ASSERT_TRUE(fp.make_soft(label, 150 + label, 0.33, 3.0, why)) << why;
+  // Shapes up to 10 % above the area: many widths, with gaps between them.
+  for (int label = 5; label <= 60; label += 5)
+    ASSERT_TRUE(fp.make_soft(label, 150 + label, (150 + label) * 11 / 10, 0.33, 3.0, why)) << why;
   const std::int64_t area = fp.getTotalArea();
   for (const double strip : {70.0, 120.5, 200.0}) {
     SCOPED_TRACE(strip);

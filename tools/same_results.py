@@ -61,6 +61,10 @@ def cases(bench):
     if not soft.with_suffix(".blocks").exists():
         soft = ROOT / "examples/soft30"
     yield f"fplan area {soft.name} (soft)", "fplan", seeded + ["-m", "area", soft.name], books(soft)
+    # Soft blocks on a grid of 1/4 unit: every output in exact decimals.
+    tiny = ROOT / "examples/tinysoft"
+    for mode in ("area", "wire"):
+        yield f"fplan {mode} tinysoft (soft grid)", "fplan", seeded + ["-m", mode, "tinysoft"], books(tiny)
 
     # morvane never seeds its generator; with its defaults each design takes under a second.
     # It writes its trace `debug` in the working directory. ami49 is not in the benchmarks.

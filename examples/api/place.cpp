@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     options.runs = 4;
     options.jobs = 2;
     const fplan::Result result = fplan::place(design, options);
+    std::cout.precision(15);  // areas and lengths in full: whole, or exact decimals
     for (const fplan::Run& run : result.runs)
       std::cout << "run " << run.run << ": area " << run.area << ", wire " << run.wire << ", cost " << run.cost << '\n';
     const fplan::Run& best = result.best_run();
