@@ -370,51 +370,45 @@ class Drawing:
             self.regions[b.name] = [min(x0, b.x), min(y0, b.y), max(x1, b.x1), max(y1, b.y1)]
         self.short("regions", len(self.regions), count, "every other block is fixed")
 
-    def empty_rectangles(self, samples):
-        """Empty rectangles of the outline, each as far right and up as it goes
-        from a lower-left corner on x = 0 or a block's right side and y = 0 or
-        a block's top (where largest empty rectangles have theirs)."""
+    def empty_rectangles(self, obstacles, samples):
+        """Rectangles of the outline that overlap no obstacle, each as far right
+        and up as it goes from a lower-left corner on x = 0 or an obstacle's
+        right side and y = 0 or an obstacle's top (where the largest empty
+        rectangles have theirs); at most samples corners, drawn at random."""
         W, H = self.width, self.height
-        xs = sorted({0.0} | {b.x1 for b in self.blocks if b.x1 < W - EPS})
-        ys = sorted({0.0} | {b.y1 for b in self.blocks if b.y1 < H - EPS})
+        xs = sorted({0.0} | {r[2] for r in obstacles if r[2] < W - EPS})
+        ys = sorted({0.0} | {r[3] for r in obstacles if r[3] < H - EPS})
         corners = [(x, y) for x in xs for y in ys]
         if len(corners) > samples:
             corners = self.rng.sample(corners, samples)
-        by_left = sorted(self.blocks, key=lambda b: b.x)
+        by_left = sorted(obstacles) + [(W, 0.0, W, H)]  # the outline's right side ends every sweep
         found = set()
         for x0, y0 in corners:
-            top = H  # the least bottom of a block above the corner, over [x0, x1]
-            for b in by_left + [None]:
-                right = W if b is None else b.x
-                if right > x0 + EPS and top > y0 + EPS:
-                    found.add((x0, y0, min(right, W), top))
-                if b is None:
-                    break
-                if b.x1 <= x0 + EPS or b.y1 <= y0 + EPS:
+            top = H  # the least bottom of an obstacle above the corner, over [x0, x1]
+            for r in by_left:
+                if r[0] > x0 + EPS and top > y0 + EPS:
+                    found.add((x0, y0, r[0], top))
+                if r[2] <= x0 + EPS or r[3] <= y0 + EPS:
                     continue  # left of the corner, or below it
-                if b.x >= W - EPS:
-                    break
-                top = min(top, max(b.y, y0))
+                top = min(top, max(r[1], y0))
                 if top <= y0 + EPS:
                     break
         return sorted(found)
 
     def draw_blockages(self, count, samples, least_share, scale):
+        """Each blockage in one of the largest empty rectangles left by the
+        blocks and the blockages drawn before it."""
         W, H = self.width, self.height
-        useful = [r for r in self.empty_rectangles(samples)
-                  if (r[2] - r[0]) * (r[3] - r[1]) >= least_share * W * H]
-        # The largest first; each next drawn among the largest that overlap none drawn.
-        useful.sort(key=lambda r: (-(r[2] - r[0]) * (r[3] - r[1]), r))
-        chosen = []
-        while len(chosen) < count:
-            free = [r for r in useful
-                    if all(overlap(r[0], r[2], c[0], c[2]) <= EPS or overlap(r[1], r[3], c[1], c[3]) <= EPS
-                           for c in chosen)]
-            if not free:
+        obstacles = [(b.x, b.y, b.x1, b.y1) for b in self.blocks]
+        while len(self.blockages) < count:
+            useful = [r for r in self.empty_rectangles(obstacles, samples)
+                      if (r[2] - r[0]) * (r[3] - r[1]) >= least_share * W * H]
+            if not useful:
                 break
-            chosen.append(self.rng.choice(free[:4]))
-        for x0, y0, x1, y1 in chosen:
-            self.blockages.append(self.part_of([x0, y0, x1, y1], scale))
+            useful.sort(key=lambda r: (-(r[2] - r[0]) * (r[3] - r[1]), r))
+            part = self.part_of(self.rng.choice(useful[:4]), scale)
+            self.blockages.append(part)
+            obstacles.append(tuple(part))
         self.short("blockages", len(self.blockages), count,
                    f"no more empty rectangles of {least_share:.1%} of the outline")
 
