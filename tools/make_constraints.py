@@ -39,13 +39,11 @@ Status 0 done, 1 --check found the reference placement missing the constraints,
 import argparse
 import math
 import os
+import random
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
-
-import random
 
 EPS = 1e-6  # lengths closer than this count as equal, as in fplan-check
 EDGES = ("left", "bottom", "right", "top")
