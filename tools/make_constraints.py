@@ -314,8 +314,7 @@ class Drawing:
         self.short("fixed blocks", len(self.fixed), count, "the design has no more")
 
     def draw_groups(self, count, size):
-        fixed = {b.name for b in self.fixed}
-        taken = set(fixed)
+        taken = {b.name for b in self.fixed}
         contacts = {b.name: [] for b in self.blocks}
         order = sorted(self.blocks, key=lambda b: b.x)
         for i, a in enumerate(order):
