@@ -26,11 +26,11 @@ double soft_max_width(const Block_Shape& b) { return std::sqrt(b.area / b.min_as
 bool soft_shape_allowed(const Block_Shape& b, double width, double height, double share) {
   if (width <= 0 || height <= 0) return false;
   const double area = width * height, aspect = height / width;
-  // A shape of whole units holds the area with less than one row (or
-  // column) to spare, which may be more than the share on a small block.
-  const bool holds = std::abs(area - b.area) <= share * b.area ||
-                     (area >= b.area - kSlack && area < b.area + std::max(width, height));
-  return holds && aspect >= b.min_aspect * (1 - share) && aspect <= b.max_aspect * (1 + share);
+  // The area held, at most `share` above it; the aspect range exactly (bar
+  // the rounding of decimals).
+  constexpr double kRounding = 1e-9;
+  const bool holds = area >= b.area * (1 - kRounding) - kSlack && area <= b.area * (1 + share) + kSlack;
+  return holds && aspect >= b.min_aspect * (1 - kRounding) && aspect <= b.max_aspect * (1 + kRounding);
 }
 
 bool fits_within(const Block_Shape& b, Orientation_Policy policy, double width, double height) {

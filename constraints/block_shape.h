@@ -33,10 +33,8 @@ Size placed_size(const Block_Shape& b, const std::string& orientation);
 double soft_min_width(const Block_Shape& b);
 double soft_max_width(const Block_Shape& b);
 
-/// Whether a soft block's shape width x height holds its area (within
-/// `share`, e.g. 0.005 for 0.5 %, or as a shape of whole units does: the
-/// area and less than one row or column more) at an aspect within its
-/// range (the same share of slack).
+/// Whether a soft block's shape width x height holds its area, at most
+/// `share` (e.g. 0.005 for 0.5 %) above it, at an aspect within its range.
 bool soft_shape_allowed(const Block_Shape& b, double width, double height, double share);
 
 /// Whether the block fits within width x height in an orientation the
