@@ -26,6 +26,14 @@ std::vector<Block_Shape> block_shapes(const FloorPlan& fp) {
   return blocks;
 }
 
+void limit_orientations(const Constraints& c, FloorPlan& fp) {
+  for (int k = 0; k < c.size() && k < fp.size(); ++k) {
+    const Orientation_Policy p = c.policy[static_cast<std::size_t>(k)];
+    if (p != Orientation_Policy::any)
+      fp.limit_orientations(static_cast<std::size_t>(k), policy_turns(p), p != Orientation_Policy::none);
+  }
+}
+
 std::vector<Placed_Block> placed_blocks(const FloorPlan& fp, const Run_Result& r) {
   const Placement pl = run_placement(fp, r);
   std::vector<Placed_Block> placed;

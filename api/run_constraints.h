@@ -14,6 +14,11 @@
 /// a hard block's size as read, a soft block's area and aspect range.
 std::vector<Block_Shape> block_shapes(const FloorPlan& fp);
 
+/// Limits each block's orientations in fp to its policy in c (blocks by
+/// module order): flip keeps it from turning, none from turning and
+/// mirroring. Set before the runs; the search keeps to it.
+void limit_orientations(const Constraints& c, FloorPlan& fp);
+
 /// The run's blocks as placed: corners, sizes after any turn, the
 /// orientations' names as the .pl gives them. Throws Plot_Error when the
 /// run's rectangles do not match the design.

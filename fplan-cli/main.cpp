@@ -70,6 +70,8 @@ int fplan_main(int argc, char** argv) {
         feasibility_problems(*constraints, blocks, width / fp.grid(), height / fp.grid());
     for (const std::string& p : problems) std::cerr << "fplan: " << o.constraints << ": " << p << '\n';
     if (!problems.empty()) return EXIT_INPUT;
+    // Before the start is set: the search, and the start, keep to them.
+    limit_orientations(*constraints, fp);
   }
 
   Run_Settings settings = run_settings(o, width, height);

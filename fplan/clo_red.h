@@ -114,7 +114,8 @@ class Clo_Red_Graph : public FloorPlan {
   void set_mirror(int node_label, unsigned char bits);
   /// After the search, in the wire modes: each module in turn keeps the
   /// mirror state of least wire length, the others fixed, in passes until
-  /// one changes nothing, weighed by `wire`. The area stays; the wire
+  /// one changes nothing, weighed by `wire`; modules that may not mirror
+  /// (may_mirror) keep theirs. The area stays; the wire
   /// length never grows and is left computed with every pin placed. Returns
   /// the changes kept. A pass ends early, with what it kept, once `stop`
   /// (when given) says so.

@@ -20,6 +20,7 @@ int Clo_Red_Graph::mirror_for_wire(Wire_Model& wire, const std::function<bool()>
         gained = false;
         break;
       }
+      if (!may_mirror(static_cast<std::size_t>(k))) continue;
       Module& m = modules[static_cast<std::size_t>(k)];
       const unsigned char was = m.mirror;
       unsigned char keep = was;

@@ -184,7 +184,9 @@ bool Clo_Red_Graph::move_module(int a, int first, int second) {
 
 bool Clo_Red_Graph::rebuild_edge(int most) {
   if (!keep_orders()) return false;
-  if (!orders_.rebuild_edge(modules, most, [this](int label) { rotate(label); }, random_.draws)) return false;
+  const auto may_turn_label = [this](int label) { return may_turn(static_cast<std::size_t>(label - 1)); };
+  if (!orders_.rebuild_edge(modules, most, [this](int label) { rotate(label); }, random_.draws, may_turn_label))
+    return false;
   moved();
   orders_changed();
   return true;

@@ -116,6 +116,15 @@ void FloorPlan::fix_pads(const std::vector<std::pair<int, int>>& places) {
   pads_fixed_ = true;
 }
 
+void FloorPlan::limit_orientations(std::size_t k, bool turn, bool mirror) {
+  const auto n = static_cast<std::size_t>(modules_N);
+  if (k >= n) throw Engine_Error("limit_orientations: no module " + std::to_string(k));
+  no_turn_.resize(n, 0);
+  no_mirror_.resize(n, 0);
+  no_turn_[k] = turn ? 0 : 1;
+  no_mirror_[k] = mirror ? 0 : 1;
+}
+
 bool FloorPlan::make_soft(int index, std::int64_t area, double min_aspect, double max_aspect, std::string& why) {
   return make_soft(index, area, soft_area_limit(static_cast<double>(area), 1), min_aspect, max_aspect, why);
 }

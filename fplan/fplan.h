@@ -115,6 +115,14 @@ class FloorPlan {
     return k < soft_.size() && modules[k].type == MT_Soft ? &soft_[k] : nullptr;
   }
 
+  /// Limits the orientations module k (0-based) may take from its outline
+  /// as read: a quarter turn when `turn`, a mirror when `mirror`. Every
+  /// module may take all eight until limited; the search keeps the limits
+  /// (a placement given from outside, a start, is the caller's to fit).
+  void limit_orientations(std::size_t k, bool turn, bool mirror);
+  bool may_turn(std::size_t k) const { return k >= no_turn_.size() || no_turn_[k] == 0; }
+  bool may_mirror(std::size_t k) const { return k >= no_mirror_.size() || no_mirror_[k] == 0; }
+
   /// Lists every entry of `modules`, the parent record last.
   void show_modules() const;
 
@@ -166,6 +174,10 @@ class FloorPlan {
   std::vector<Soft_Shape> soft_;
   std::vector<int> soft_labels_;  // the soft modules' numbers (1-based), ascending
   int grid_ = 1;
+  // By position in `modules`; empty while every module may take every
+  // orientation.
+  std::vector<char> no_turn_;
+  std::vector<char> no_mirror_;
 
   Module root_module;  // copy of the parent record
   // Pads fixed on the chip (fix_pads), and their places as read before.

@@ -149,6 +149,11 @@ Start_Placement read_start_file(const std::string& path, const FloorPlan& fp, co
 int set_start(Clo_Red_Graph& fp, const Start_Placement& start) {
   const Modules& modules = fp.get_modules();
   std::vector<Placed_Rect> rects;
+  // A module the search may not turn (or mirror) starts as read: it could
+  // never be turned back.
+  std::vector<char> turned = start.turned;
+  for (std::size_t i = 0; i < turned.size(); ++i)
+    if (!fp.may_turn(i)) turned[i] = 0;
   for (int k = 0; k < fp.size(); ++k) {
     const auto i = static_cast<std::size_t>(k);
     const Module& m = modules[i];
@@ -158,13 +163,14 @@ int set_start(Clo_Red_Graph& fp, const Start_Placement& start) {
       across = start.width[i];
       up = soft_height(shape->area, across);
     }
-    rects.push_back({start.x[i], start.y[i], start.turned[i] ? up : across, start.turned[i] ? across : up});
+    rects.push_back({start.x[i], start.y[i], turned[i] ? up : across, turned[i] ? across : up});
   }
   int overlaps = 0;
   const Module_Orders orders = orders_of_placement(rects, overlaps);
-  fp.set_placement(orders, start.turned, start.width);
+  fp.set_placement(orders, turned, start.width);
   for (int k = 0; k < fp.size(); ++k)
-    if (k < static_cast<int>(start.mirror.size()) && start.mirror[static_cast<std::size_t>(k)] != 0)
+    if (k < static_cast<int>(start.mirror.size()) && start.mirror[static_cast<std::size_t>(k)] != 0 &&
+        fp.may_mirror(static_cast<std::size_t>(k)))
       fp.set_mirror(k + 1, start.mirror[static_cast<std::size_t>(k)]);
   return overlaps;
 }

@@ -42,5 +42,7 @@ Start_Placement read_start_file(const std::string& path, const FloorPlan& fp, co
 
 /// Sets fp's placement to the module orders of `start` (each module at the
 /// size its turn gives it, mirrored as it says) and returns the number of overlapping module
-/// pairs, which packing separates.
+/// pairs, which packing separates. A module fp keeps from turning
+/// (FloorPlan::may_turn) or mirroring (may_mirror) takes neither from the
+/// start.
 int set_start(Clo_Red_Graph& fp, const Start_Placement& start);

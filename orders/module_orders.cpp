@@ -192,7 +192,7 @@ void Module_Orders::reductions(Graph& h_red_G, Graph& v_red_G, const Modules& mo
 }
 
 bool Module_Orders::rebuild_edge(const Modules& modules, int most, const std::function<void(int)>& turn,
-                                 Search_Random& random) {
+                                 Search_Random& random, const std::function<bool(int)>& may_turn) {
   const int N = size();
   thread_local std::vector<int> x_of, y_of, first, second, second_place, taken;
   int width = 0;
@@ -228,12 +228,14 @@ bool Module_Orders::rebuild_edge(const Modules& modules, int most, const std::fu
     int best_j = 0;
     bool best_turned = false;
     int ties = 0;
+    const bool turns = !may_turn || may_turn(k);
     for (int i = 0; i <= n; ++i) {
       first.insert(first.begin() + i, k);
       for (int j = 0; j <= n; ++j) {
         second.insert(second.begin() + j, k);
         for (std::size_t q = 0; q <= static_cast<std::size_t>(n); ++q) second_place[at(second[q])] = static_cast<int>(q);
         for (bool turned : {false, true}) {
+          if (turned && !turns) continue;
           int w = 0;
           int h = 0;
           pack_orders(modules, first, second_place, turned ? k : 0, nullptr, nullptr, w, h);

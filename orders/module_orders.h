@@ -87,9 +87,11 @@ class Module_Orders {
   /// there) out of both orders and puts them back one at a time, largest
   /// first, each at the pair of places and the orientation that give the
   /// smallest chip area; `turn(label)` turns a module in `modules` when the
-  /// turned orientation wins. False, with nothing changed, when no module
-  /// can be taken out or all would be.
-  bool rebuild_edge(const Modules& modules, int most, const std::function<void(int)>& turn, Search_Random& random);
+  /// turned orientation wins. Modules for which `may_turn(label)` (when
+  /// given) is false are weighed as they are only. False, with nothing
+  /// changed, when no module can be taken out or all would be.
+  bool rebuild_edge(const Modules& modules, int most, const std::function<void(int)>& turn, Search_Random& random,
+                    const std::function<bool(int)>& may_turn = {});
 
   bool operator==(const Module_Orders&) const = default;
 

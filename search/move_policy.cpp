@@ -162,7 +162,7 @@ void Move_Policy::take_back(const Undo_Step& step) {
   const std::int64_t made = fp_.perturbations_;
   switch (step.kind) {
     case Move_Kind::rotation:
-      fp_.rotate(step.a);
+      if (step.a > 0) fp_.rotate(step.a);  // 0: nothing was made
       break;
     case Move_Kind::interchange:
       fp_.interchange(step.a, step.b);
@@ -188,12 +188,25 @@ bool Move_Policy::rebuild_fits(const Clo_Red_Graph& fp) {
 Undo_Step Move_Policy::turn(int m, int toward) {
   const Soft_Shape* shape = fp_.soft_shape(static_cast<std::size_t>(m - 1));
   if (!shape) {
+    if (!fp_.may_turn(static_cast<std::size_t>(m - 1))) return instead_of_turn(m);
     fp_.rotate(m);
     return {Move_Kind::rotation, m};
   }
   const int now = fp_.modules[static_cast<std::size_t>(m - 1)].width;
   fp_.reshape(m, other_width(*shape, now, toward));
   return {Move_Kind::reshape, m, now};
+}
+
+// A module that may not turn moves in the orders instead: a turn drawn
+// for it would be wasted. Only designs with such modules draw here, so
+// the others draw as they always did.
+Undo_Step Move_Policy::instead_of_turn(int m) {
+  if (fp_.modules_N < 2) return {Move_Kind::rotation, 0};  // nothing can move
+  const auto [other, in_plus] = swap_partner(m);
+  if (fp_.sequence_swap(m, other, in_plus)) return {Move_Kind::sequence_swap, m, other, in_plus};
+  const int b = partner(m, false);
+  fp_.interchange(m, b);
+  return {Move_Kind::interchange, m, b};
 }
 
 bool Move_Policy::rebuild_edge(int most) { return rebuild_fits(fp_) && fp_.rebuild_edge(most); }

@@ -41,6 +41,10 @@ struct Move_Tuning {
 // the temperatures of the whole search, and the hill climbing descends with
 // the same small steps: mostly a neighbour swap in one order, else a turn.
 //
+// Modules the caller keeps from turning (FloorPlan::may_turn) make a
+// sequence swap where a rotation is drawn on them, and the edge rebuild
+// weighs them unturned only.
+//
 // Soft modules do not turn: a rotation drawn on one reshapes it instead, and
 // designs with soft modules add reshapes of a soft module to the mix (hard
 // designs draw exactly as before). A reshape on a critical chain makes the
@@ -137,7 +141,9 @@ class Move_Policy {
   static bool rebuild_fits(const Clo_Red_Graph& fp);
   /// Turns module m, or reshapes it when it is soft: to any other legal
   /// width (toward 0), a narrower one (toward < 0) or a wider one (> 0)
-  /// when there is one.
+  /// when there is one. A hard module that may not turn (may_turn) makes a
+  /// sequence swap instead (an interchange when the orders are not kept;
+  /// nothing, a rotation of module 0, on a design of one module).
   Undo_Step turn(int m, int toward = 0);
   /// Module_Orders::rebuild_edge on designs that fit; false, with nothing
   /// changed, otherwise.
@@ -153,6 +159,8 @@ class Move_Policy {
   /// (left, right, above or below it, at random); a module within reach
   /// when it has none.
   Undo_Step insert_beside(int module);
+  /// The move `turn` makes for a hard module that may not turn.
+  Undo_Step instead_of_turn(int m);
   /// The stage's weights, with reshapes on designs with soft modules and
   /// insertions when the cost weighs wire.
   Move_Weights weights_for(const Move_Weights& weights) const;

@@ -26,6 +26,10 @@ void init_skyline(Clo_Red_Graph& fp, double width, double height, bool for_wire)
       // Its shape as read first: of equal widths the packing keeps the first.
       const int w = m.rotated ? m.height : m.width;
       const int h = m.rotated ? m.width : m.height;
+      if (!fp.may_turn(k)) {
+        shapes.emplace_back(w, h);  // as read only
+        continue;
+      }
       shapes.emplace_back(std::min(w, h), std::max(w, h));
       if (w != h) shapes.emplace_back(std::max(w, h), std::min(w, h));
     }

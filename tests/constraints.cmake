@@ -4,8 +4,9 @@
 fplan_test(test_constraints test_constraints.cpp)
 target_link_libraries(test_constraints PRIVATE fplan_constraints)
 
-# fplan --constraints and fplan-check as a user runs them.
-fplan_test(test_constraints_cli test_constraints_cli.cpp)
+# fplan --constraints and fplan-check as a user runs them; the search keeping
+# every block to its orientation policy.
+fplan_test(test_constraints_cli test_constraints_cli.cpp test_orientation_cli.cpp)
 find_package(nlohmann_json REQUIRED)
 target_link_libraries(test_constraints_cli PRIVATE nlohmann_json::nlohmann_json)
 add_dependencies(test_constraints_cli fplan fplan-check)
