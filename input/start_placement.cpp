@@ -120,10 +120,18 @@ Start_Placement read_start(std::istream& in, const std::string& file, const Floo
       std::string w_text, h_text;
       if (comment_size(comment, w_text, h_text)) {
         std::int64_t w = 0, h = 0;
-        if (!grid_value(w_text, grid, w) || !grid_value(h_text, grid, h) || !soft_shape_fits(*shape, w, h))
-          fail("soft block '" + t[0] + "': shape " + w_text + " x " + h_text + " is not one of its shapes (" +
-               std::to_string(shape->count()) + " widths from " + exact_decimal(shape->narrowest(), grid) + " to " +
-               exact_decimal(shape->widest(), grid) + ")");
+        if (!grid_value(w_text, grid, w) || !grid_value(h_text, grid, h) || !soft_shape_fits(*shape, w, h)) {
+          std::string why = "soft block '" + t[0] + "': shape ";
+          why += w_text;
+          why += " x ";
+          why += h_text;
+          why += " is not one of its shapes (" + std::to_string(shape->count()) + " widths from ";
+          why += exact_decimal(shape->narrowest(), grid);
+          why += " to ";
+          why += exact_decimal(shape->widest(), grid);
+          why += ")";
+          fail(why);
+        }
         s.width[k] = static_cast<int>(w);
       }
     } else {
