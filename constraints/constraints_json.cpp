@@ -172,29 +172,31 @@ class Reader {
   }
 
   void orientation(const Json& v, Constraints& c) const {
-    const std::string path = "orientation";
-    object(v, path, "an object {\"default\": POLICY, \"blocks\": {BLOCK: POLICY, ...}}");
-    only_keys(v, path, std::initializer_list<const char*>{"default", "blocks"});
-    if (v.contains("default")) c.default_policy = policy(v["default"], path + ".default");
-    c.policy.assign(c.names.size(), c.default_policy);
-    if (!v.contains("blocks")) return;
-    const std::string blocks_path = path + ".blocks";
-    object(v["blocks"], blocks_path, "an object of block names");
-    for (const auto& [name, p] : v["blocks"].items())
-      c.policy[static_cast<std::size_t>(block_named(name, blocks_path))] = policy(p, key_path(blocks_path, name));
+    default_and_blocks(v, "orientation", "an object {\"default\": POLICY, \"blocks\": {BLOCK: POLICY, ...}}", c,
+                       c.default_policy, c.policy,
+                       [this](const Json& p, const std::string& at) { return policy(p, at); });
   }
 
   void halo(const Json& v, Constraints& c) const {
-    const std::string path = "halo";
-    object(v, path, "an object {\"default\": [hx, hy], \"blocks\": {BLOCK: [hx, hy], ...}}");
+    default_and_blocks(v, "halo", "an object {\"default\": [hx, hy], \"blocks\": {BLOCK: [hx, hy], ...}}", c,
+                       c.default_halo, c.halo,
+                       [this](const Json& h, const std::string& at) { return halo_pair(h, at); });
+  }
+
+  // A section {"default": VALUE, "blocks": {BLOCK: VALUE, ...}}: every block
+  // takes the default unless it is named.
+  template <class T, class Parse>
+  void default_and_blocks(const Json& v, const std::string& path, const char* shape, const Constraints& c,
+                          T& default_value, std::vector<T>& per_block, Parse parse) const {
+    object(v, path, shape);
     only_keys(v, path, std::initializer_list<const char*>{"default", "blocks"});
-    if (v.contains("default")) c.default_halo = halo_pair(v["default"], path + ".default");
-    c.halo.assign(c.names.size(), c.default_halo);
+    if (v.contains("default")) default_value = parse(v["default"], path + ".default");
+    per_block.assign(c.names.size(), default_value);
     if (!v.contains("blocks")) return;
     const std::string blocks_path = path + ".blocks";
     object(v["blocks"], blocks_path, "an object of block names");
-    for (const auto& [name, h] : v["blocks"].items())
-      c.halo[static_cast<std::size_t>(block_named(name, blocks_path))] = halo_pair(h, key_path(blocks_path, name));
+    for (const auto& [name, value] : v["blocks"].items())
+      per_block[static_cast<std::size_t>(block_named(name, blocks_path))] = parse(value, key_path(blocks_path, name));
   }
 
   void blockages(const Json& v, Constraints& c) const {
