@@ -94,7 +94,9 @@ std::string check_loaded(const Bookshelf& d, const Clo_Red_Graph& fp, const Load
     const Bookshelf_Block& b = d.blocks[k];
     const Module& m = modules[k];
     if (m.name != b.name) return "module " + std::to_string(k + 1) + " is not named '" + b.name + "'";
-    if (!b.soft && (m.width != b.x1 - b.x0 || m.height != b.y1 - b.y0))
+    // Sizes are held in grid units: a finer grid for soft blocks scales the hard ones too.
+    const long long g = fp.grid();
+    if (!b.soft && (m.width != g * (b.x1 - b.x0) || m.height != g * (b.y1 - b.y0)))
       return "module '" + b.name + "' is not its block's size";
     if (b.soft != (fp.soft_shape(k) != nullptr)) return "module '" + b.name + "' is soft unlike its block";
     pins += m.pins.size();
