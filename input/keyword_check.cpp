@@ -27,7 +27,7 @@ class Walk {
   bool skip_space();
   bool token(std::string& t);
   void corner();
-  bool line(std::string& l, int& at);
+  bool line(std::string& l, int& at, bool skip_comments = true);
   std::string first_word(const std::string& l) const;
   void expect(const std::string& keyword, const std::string& expected);
   void mismatch(int at, const std::string& expected, const std::string& found);
@@ -97,13 +97,13 @@ void Walk::corner() {
   pos_ = p;
 }
 
-bool Walk::line(std::string& l, int& at) {
+bool Walk::line(std::string& l, int& at, bool skip_comments) {
   if (pos_ >= s_.size()) {
     at_end_ = true;
     return false;
   }
   std::size_t start = pos_;
-  for (;;) {
+  for (; skip_comments;) {
     while (pos_ < s_.size() && is_blank(s_[pos_])) ++pos_;
     if (s_.compare(pos_, 2, "/*") != 0) break;
     const std::size_t end = s_.find("*/", pos_ + 2);
@@ -177,9 +177,10 @@ void Walk::io_list(bool parent) {
       mismatch(at, "ENDIOLIST;", shown(word));
   }
   if (at_end_) return;
+  // Passed over as raw text: a comment opened there is not one to the reader.
   std::string next;
   int at = line_;
-  line(next, at);
+  line(next, at, false);
   const std::string word = first_word(next);
   const char* keyword = parent ? "NETWORK;" : "ENDMODULE;";
   if (word != keyword) mismatch(at, keyword, word.empty() ? "an empty line" : shown(word));
