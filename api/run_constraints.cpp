@@ -1,5 +1,8 @@
 #include "api/run_constraints.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "api/placement_text.h"
 #include "input/orientation.h"
 
@@ -32,6 +35,71 @@ void limit_orientations(const Constraints& c, FloorPlan& fp) {
     if (p != Orientation_Policy::any)
       fp.limit_orientations(static_cast<std::size_t>(k), policy_turns(p), p != Orientation_Policy::none);
   }
+}
+
+namespace {
+// Design units to grid units: a corner to the nearest, a room's far side
+// down and near side up, an obstacle's the other way, a halo up.
+int nearest(double v, double g) { return static_cast<int>(std::llround(v * g)); }
+int down(double v, double g) { return static_cast<int>(std::floor(v * g + 1e-9)); }
+int up(double v, double g) { return static_cast<int>(std::ceil(v * g - 1e-9)); }
+}  // namespace
+
+void apply_constraints(const Constraints& c, Clo_Red_Graph& fp, double outline_width, double outline_height) {
+  const bool asks = !c.fixed.empty() || !c.blockages.empty() || !c.groups.empty() ||
+                    std::any_of(c.halo.begin(), c.halo.end(), [](const Halo& h) { return h.x > 0 || h.y > 0; }) ||
+                    std::any_of(c.boundary.begin(), c.boundary.end(), [](const auto& b) { return b.has_value(); }) ||
+                    std::any_of(c.region.begin(), c.region.end(), [](const auto& r) { return r.has_value(); });
+  if (!asks) return;
+  const double g = fp.grid();
+  const int n = std::min(c.size(), fp.size());
+  Placement_Rules r;
+  r.resize(fp.size());
+  r.outline_width = static_cast<int>(outline_width);
+  r.outline_height = static_cast<int>(outline_height);
+  for (const Fixed_Block& f : c.fixed) {
+    if (f.block < 0 || f.block >= n) continue;
+    const auto k = static_cast<std::size_t>(f.block);
+    bool turned = false;
+    unsigned char mirror = 0;
+    parse_orientation(f.orientation, turned, mirror);
+    fp.freeze(k, turned, mirror, f.width > 0 ? nearest(f.width, g) : 0);
+    const Module& m = fp.get_modules()[k];
+    r.fixed[k + 1] = 1;
+    r.x_least[k + 1] = nearest(f.x, g);
+    r.y_least[k + 1] = nearest(f.y, g);
+    r.x_most[k + 1] = r.x_least[k + 1] + m.width;
+    r.y_most[k + 1] = r.y_least[k + 1] + m.height;
+  }
+  for (int k = 0; k < n; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    const std::size_t l = i + 1;
+    r.halo_x[l] = up(c.halo[i].x, g);
+    r.halo_y[l] = up(c.halo[i].y, g);
+    r.group[l] = c.group[i];
+    if (r.fixed[l]) continue;
+    if (const auto& b = c.boundary[i]) {
+      r.to_left[l] = boundary_left(*b) ? 1 : 0;
+      r.to_right[l] = boundary_right(*b) ? 1 : 0;
+      r.to_bottom[l] = boundary_bottom(*b) ? 1 : 0;
+      r.to_top[l] = boundary_top(*b) ? 1 : 0;
+    }
+    if (const auto& region = c.region[i]) {
+      r.x_least[l] = std::max(r.x_least[l], up(region->x0, g));
+      r.y_least[l] = std::max(r.y_least[l], up(region->y0, g));
+      r.x_most[l] = down(region->x1, g);
+      r.y_most[l] = down(region->y1, g);
+    }
+  }
+  for (const Rect& b : c.blockages) r.blockages.push_back({down(b.x0, g), down(b.y0, g), up(b.x1, g), up(b.y1, g)});
+  for (const std::vector<int>& group : c.groups) {
+    std::vector<int> labels;
+    for (const int k : group)
+      if (k >= 0 && k < n) labels.push_back(k + 1);
+    r.groups.push_back(labels);
+  }
+  r.stamp();
+  fp.set_rules(std::move(r));
 }
 
 std::vector<Placed_Block> placed_blocks(const FloorPlan& fp, const Run_Result& r) {

@@ -8,6 +8,7 @@
 #include "constraints/block_shape.h"
 #include "constraints/constraints.h"
 #include "constraints/violations.h"
+#include "fplan/clo_red.h"
 #include "fplan/fplan.h"
 
 /// The design's blocks in module order, in design units (constraints are):
@@ -18,6 +19,13 @@ std::vector<Block_Shape> block_shapes(const FloorPlan& fp);
 /// module order): flip keeps it from turning, none from turning and
 /// mirroring. Set before the runs; the search keeps to it.
 void limit_orientations(const Constraints& c, FloorPlan& fp);
+
+/// Makes the search keep to c: each fixed block frozen in its orientation
+/// (and shape) and every placement rule (placement_rules.h) set on fp on
+/// its grid, rounded so that a placement that holds the rules meets c.
+/// The outline W x H (0: none) is on the grid. Nothing is set when c asks
+/// nothing beyond orientations (limit_orientations).
+void apply_constraints(const Constraints& c, Clo_Red_Graph& fp, double outline_width, double outline_height);
 
 /// The run's blocks as placed: corners, sizes after any turn, the
 /// orientations' names as the .pl gives them. Throws Plot_Error when the

@@ -6,6 +6,7 @@
 #include "api/pad_model.h"
 #include "io/cpu_clock.h"
 #include "search/end_passes.h"
+#include "search/rule_misses.h"
 #include "search/search.h"
 #include "search/skyline_start.h"
 
@@ -90,7 +91,22 @@ Run_Result run_once(Clo_Red_Graph& fp, const Run_Settings& s, int run, std::uint
   std::function<bool()> out_of_time;
   if (deadline > 0) out_of_time = [deadline] { return thread_cpu_seconds() >= deadline; };
   const Outline outline{s.outline_width, s.outline_height};
+  // The end passes keep the rules the search met; should they miss more
+  // (a reshaped soft module moving an edge module off its edge), the
+  // search's placement stands.
+  Solution searched;
+  std::int64_t missed = 0;
+  if (fp.rules().active()) {
+    fp.get_solution(searched);
+    missed = rule_misses(fp.rules(), fp.get_modules_info(), fp.getWidth(), fp.getHeight());
+  }
   end_passes(fp, s.mode, s.mirror, outline, out_of_time);
+  if (fp.rules().active() &&
+      rule_misses(fp.rules(), fp.get_modules_info(), fp.getWidth(), fp.getHeight()) > missed) {
+    fp.recover(searched);
+    fp.packing();
+    fp.Compute_Wire_Length();
+  }
   r.fits = !outline.set() || (fp.getWidth() <= outline.width && fp.getHeight() <= outline.height);
   r.stopped = sr.stopped && stop != nullptr && *stop != 0;
   take_placement(fp, r);

@@ -72,6 +72,7 @@ int fplan_main(int argc, char** argv) {
     if (!problems.empty()) return EXIT_INPUT;
     // Before the start is set: the search, and the start, keep to them.
     limit_orientations(*constraints, fp);
+    apply_constraints(*constraints, fp, width, height);
   }
 
   Run_Settings settings = run_settings(o, width, height);

@@ -191,8 +191,11 @@ int Acyclic_Longest_Path(const Graph& G, std::vector<int>& dist) {
 void Clo_Red_Graph::packing() {
   thread_local std::vector<int> x_of;
   thread_local std::vector<int> y_of;
+  // Rules hold in the packing of orders: a placement of graphs alone is
+  // read as orders first (the search's moves keep them).
+  if (rules_.active() && sync_ == Sync::graphs_only) keep_orders();
   if (sync_ != Sync::graphs_only) {
-    orders_.pack(modules, x_of, y_of, Width, Height);
+    orders_.pack(modules, x_of, y_of, Width, Height, active_rules());
   } else {
     Width = Acyclic_Longest_Path(h_red_G, x_of);
     Height = Acyclic_Longest_Path(v_red_G, y_of);

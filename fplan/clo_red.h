@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "cost/cost.h"
 #include "cost/wire_model.h"
 #include "random/run_random.h"
+#include "rules/placement_rules.h"
 
 /// The graphs and the matrix of a placement. Graph copies keep handle
 /// values, so the saved matrix names the same edges in the copies and, after
@@ -128,6 +130,16 @@ class Clo_Red_Graph : public FloorPlan {
   /// it. Returns the moves kept. Ends early, with what it kept, once `stop`
   /// (when given) says so.
   int slide_for_wire(const std::function<bool()>& stop = {});
+  /// Rules every packing from now on holds or the search weighs
+  /// (placement_rules.h), in grid units; the fixed modules among them
+  /// should be frozen first (FloorPlan::freeze). Cleared by an empty set.
+  void set_rules(Placement_Rules rules) {
+    rules_ = std::move(rules);
+    ++changes_;
+  }
+  const Placement_Rules& rules() const { return rules_; }
+  /// The rules when any is set, else null: what packings are given.
+  const Placement_Rules* active_rules() const { return rules_.active() ? &rules_ : nullptr; }
   /// Perturbations made so far (rotations, interchanges, edge moves,
   /// reversals, sequence swaps, insertions, reshapes of soft modules, edge
   /// rebuilds and mirrors; take-backs not counted), for measuring search
@@ -221,6 +233,7 @@ class Clo_Red_Graph : public FloorPlan {
 
   std::int64_t perturbations_ = 0;
   std::uint64_t changes_ = 0;
+  Placement_Rules rules_;
   Run_Random random_;
 
   Module_Orders orders_;  // the placement's module orders, unless sync_ is graphs_only

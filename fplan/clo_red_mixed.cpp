@@ -86,9 +86,10 @@ void Clo_Red_Graph::set_placement(const Module_Orders& orders, const std::vector
   const int N = static_cast<int>(modules.size()) - 1;
   for (int k = 1; k <= N; ++k) {
     const auto i = static_cast<std::size_t>(k - 1);
-    if (i < soft_widths.size() && soft_widths[i] > 0 && soft_shape(i) != nullptr) reshape_module(k, soft_widths[i]);
+    if (i < soft_widths.size() && soft_widths[i] > 0 && soft_shape(i) != nullptr && !frozen(i))
+      reshape_module(k, soft_widths[i]);
     int width = 0, height = 0;  // rotate_module reports them; unused here
-    if (modules[static_cast<std::size_t>(k - 1)].rotated != (turned[static_cast<std::size_t>(k - 1)] != 0))
+    if (!frozen(i) && modules[i].rotated != (turned[i] != 0))
       rotate_module(k, width, height);
   }
   if (N < 2) {  // as init_square: one module needs no orders

@@ -52,12 +52,22 @@ int Clo_Red_Graph::slide_for_wire(const std::function<bool()>& stop) {
     (in_x ? mi.x : mi.y) = was;
     return static_cast<std::int64_t>(hi) - lo;
   };
+  // Under rules, modules whose place a rule ties down stay; the others
+  // keep their halos and clear of the blockages.
+  const bool ruled = rules_.active();
+  const auto may_slide = [&](std::size_t i) {
+    if (!ruled) return true;
+    const std::size_t l = i + 1;
+    return !rules_.fixed[l] && !rules_.to_left[l] && !rules_.to_right[l] && !rules_.to_bottom[l] &&
+           !rules_.to_top[l] && rules_.x_most[l] < 0 && rules_.y_most[l] < 0 && rules_.group[l] < 0;
+  };
   std::vector<int> candidates;
   int moves = 0;
   for (int pass = 0; pass < kMostPasses; ++pass) {
     bool gained = false;
     for (const bool in_x : {true, false}) {
       for (std::size_t i = 0; i < N && !(stop && stop()); ++i) {
+        if (!may_slide(i)) continue;
         Module_Info& mi = modules_info[i];
         const int low = in_x ? mi.x : mi.y;
         const int size = in_x ? mi.rx - mi.x : mi.ry - mi.y;
@@ -68,22 +78,37 @@ int Clo_Red_Graph::slide_for_wire(const std::function<bool()>& stop) {
         // The chip is the modules' bounding box: a module alone at its far
         // side stays there.
         bool others_reach_extent = false;
+        // Another rectangle, kept `gap` away in the sliding direction when
+        // it lies within `across` of the module the other way (halos).
+        const auto keep_from = [&](const Module_Info& o, std::int64_t gap, std::int64_t across) {
+          const bool beside = in_x ? (o.y - across < mi.ry && mi.y < o.ry + across)
+                                   : (o.x - across < mi.rx && mi.x < o.rx + across);
+          if (!beside) return;
+          const std::int64_t o_low = (in_x ? o.x : o.y) - gap;
+          const std::int64_t o_high = (in_x ? o.rx : o.ry) + gap;
+          if (o_high <= low) {
+            least = std::max(least, o_high);
+          } else if (o_low >= low + size) {
+            most = std::min(most, o_low - size);
+          } else {
+            least = most + 1;  // touching an overlap: leave it
+          }
+        };
+        const std::size_t l = i + 1;
         for (std::size_t j = 0; j < N && least <= most; ++j) {
           if (j == i) continue;
           const Module_Info& o = modules_info[j];
           others_reach_extent = others_reach_extent || (in_x ? o.rx : o.ry) == extent;
-          const bool beside = in_x ? (o.y < mi.ry && mi.y < o.ry) : (o.x < mi.rx && mi.x < o.rx);
-          if (!beside) continue;
-          const int o_low = in_x ? o.x : o.y;
-          const int o_high = in_x ? o.rx : o.ry;
-          if (o_high <= low) {
-            least = std::max<std::int64_t>(least, o_high);
-          } else if (o_low >= low + size) {
-            most = std::min<std::int64_t>(most, static_cast<std::int64_t>(o_low) - size);
+          if (!ruled) {
+            keep_from(o, 0, 0);
           } else {
-            least = most + 1;  // touching an overlap: leave it
+            const std::size_t k = j + 1;
+            const std::int64_t gx = rules_.halo_x[l] + rules_.halo_x[k], gy = rules_.halo_y[l] + rules_.halo_y[k];
+            keep_from(o, in_x ? gx : gy, in_x ? gy : gx);
           }
         }
+        if (ruled)
+          for (const Rule_Box& b : rules_.blockages) keep_from({b.x0, b.y0, b.x1, b.y1, 0, 0, 0}, 0, 0);
         if (least > low || most < low || least == most) continue;
         if (low + size == extent && !others_reach_extent) continue;
         // The wire of its nets is convex in the place, with kinks where one

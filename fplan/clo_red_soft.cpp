@@ -46,7 +46,7 @@ int Clo_Red_Graph::shape_soft_modules(const Outline& outline) {
   for (int pass = 0; pass < kShapingPasses; ++pass) {
     const int kept_before = kept;
     for (const bool horizontal : {true, false}) {
-      orders_.pack(modules, packed);
+      orders_.pack(modules, packed, active_rules());
       orders_.critical_chain(packed, horizontal, chain, random_.draws);
       labels.clear();
       for (const auto& [x, t] : chain) {
@@ -65,7 +65,7 @@ int Clo_Red_Graph::shape_soft_modules(const Outline& outline) {
       labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
       for (const int label : labels) {
         const Soft_Shape* shape = soft_shape(static_cast<std::size_t>(label - 1));
-        if (!shape) continue;
+        if (!shape || frozen(static_cast<std::size_t>(label - 1))) continue;
         const int now = modules[static_cast<std::size_t>(label - 1)].width;
         // Narrower shortens a row, wider a stack.
         widths_towards(*shape, now, horizontal, widths);

@@ -125,6 +125,22 @@ void FloorPlan::limit_orientations(std::size_t k, bool turn, bool mirror) {
   no_mirror_[k] = mirror ? 0 : 1;
 }
 
+void FloorPlan::freeze(std::size_t k, bool turned, unsigned char mirror, int soft_width) {
+  if (k >= static_cast<std::size_t>(modules_N)) throw Engine_Error("freeze: no module " + std::to_string(k));
+  Module& m = modules[k];
+  const int label = static_cast<int>(k) + 1;
+  if (m.type == MT_Soft) {
+    if (soft_width > 0 && soft_width != m.width) reshape_module(label, soft_width);
+  } else if (turned != m.rotated) {
+    int w = 0, h = 0;
+    rotate_module(label, w, h);
+  }
+  m.mirror = mirror;
+  limit_orientations(k, false, false);
+  frozen_.resize(static_cast<std::size_t>(modules_N), 0);
+  frozen_[k] = 1;
+}
+
 bool FloorPlan::make_soft(int index, std::int64_t area, double min_aspect, double max_aspect, std::string& why) {
   return make_soft(index, area, soft_area_limit(static_cast<double>(area), 1), min_aspect, max_aspect, why);
 }

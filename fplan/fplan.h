@@ -120,6 +120,14 @@ class FloorPlan {
   /// module may take all eight until limited; the search keeps the limits
   /// (a placement given from outside, a start, is the caller's to fit).
   void limit_orientations(std::size_t k, bool turn, bool mirror);
+  /// Fixes module k (0-based) in one shape and orientation for good: a
+  /// hard module turned a quarter from its outline as read when `turned`,
+  /// a soft one given the legal width `soft_width` (0: the one it has) and
+  /// never reshaped from then on; mirrored `mirror` (kMirrorX | kMirrorY).
+  /// It may then neither turn nor mirror. For modules a placement fixes in
+  /// place.
+  void freeze(std::size_t k, bool turned, unsigned char mirror, int soft_width);
+  bool frozen(std::size_t k) const { return k < frozen_.size() && frozen_[k] != 0; }
   bool may_turn(std::size_t k) const { return k >= no_turn_.size() || no_turn_[k] == 0; }
   bool may_mirror(std::size_t k) const { return k >= no_mirror_.size() || no_mirror_[k] == 0; }
 
@@ -178,6 +186,7 @@ class FloorPlan {
   // orientation.
   std::vector<char> no_turn_;
   std::vector<char> no_mirror_;
+  std::vector<char> frozen_;  // by position; empty while none is
 
   Module root_module;  // copy of the parent record
   // Pads fixed on the chip (fix_pads), and their places as read before.

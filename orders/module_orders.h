@@ -13,6 +13,7 @@
 #include "fplan/fplan.h"
 #include "fplan/hv_matrix.h"
 #include "random/search_random.h"
+#include "rules/placement_rules.h"
 
 /// The orders packed to the lower left: corners by label and the chip's
 /// extents, with the modules listed by far edge for critical chains.
@@ -62,14 +63,17 @@ class Module_Orders {
 
   /// Lower-left corners by label (index 0 unused, sized N + 2) and the
   /// chip's extents, in O(N log N).
-  void pack(const Modules& modules, std::vector<int>& x_of, std::vector<int>& y_of, int& width, int& height) const;
+  /// Under `rules` (when given and active) the packing holds them as
+  /// Placement_Rules says.
+  void pack(const Modules& modules, std::vector<int>& x_of, std::vector<int>& y_of, int& width, int& height,
+            const Placement_Rules* rules = nullptr) const;
   /// Makes these orders, with the module sizes in `modules`, the reference
   /// that later packings on this thread start from: a packing of orders
   /// that differ from it from some place of the first order on repacks only
   /// from about there. Packings are the same with or without a reference.
-  void keep_for_packing(const Modules& modules) const;
+  void keep_for_packing(const Modules& modules, const Placement_Rules* rules = nullptr) const;
   /// As pack, also listing the modules by far edge.
-  void pack(const Modules& modules, Order_Packing& packed) const;
+  void pack(const Modules& modules, Order_Packing& packed, const Placement_Rules* rules = nullptr) const;
   /// The module pairs (x, t), x right before t, of one longest chain of
   /// modules side by side (horizontal) or stacked, from the chip's far edge
   /// back to its near one, in `packed` (these orders packed); ties are

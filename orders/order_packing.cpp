@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "orders/module_orders.h"
+#include "rules/placement_rules.h"
 
 namespace {
 std::size_t at(int label) { return static_cast<std::size_t>(label); }
@@ -32,13 +33,22 @@ inline int max_before(const int* tree, std::size_t p) {
 // from the end (Fenwick trees of n + 1 entries), and the extents so far.
 struct Pack_State {
   std::vector<int> right_edges, top_edges;
+  // Under rules with halos and groups: the running maxima of each group's
+  // members, n + 1 entries a group, apart from everyone else's, since
+  // members keep no halo toward each other.
+  std::vector<int> group_right, group_top;
   int width = 0;
   int height = 0;
 
-  void reset(std::size_t n) {
+  void reset(std::size_t n, std::size_t groups = 0) {
     right_edges.assign(n + 1, 0);
     top_edges.assign(n + 1, 0);
+    group_right.assign(groups * (n + 1), 0);
+    group_top.assign(groups * (n + 1), 0);
     width = height = 0;
+  }
+  static std::size_t groups_kept(const Placement_Rules* rules) {
+    return rules != nullptr && rules->active() && rules->halos ? rules->groups.size() : 0;
   }
   /// Places the modules at first-order places [from, to), module `turned`
   /// turned a quarter when kTurns (the edge rebuild's trials); corners by
@@ -46,7 +56,12 @@ struct Pack_State {
   /// registers: the hot loop of the tries.
   template <bool kTurns = false>
   void place(const Modules& modules, const std::vector<int>& first_order, const std::vector<int>& second_place,
-             std::size_t from, std::size_t to, int turned, int* x_of, int* y_of) {
+             std::size_t from, std::size_t to, int turned, int* x_of, int* y_of,
+             const Placement_Rules* rules = nullptr) {
+    if (rules != nullptr && rules->active()) {
+      place_by_rules(modules, first_order, second_place, from, to, x_of, y_of, *rules);
+      return;
+    }
     const std::size_t n = first_order.size();
     int* const right = right_edges.data();
     int* const top = top_edges.data();
@@ -72,6 +87,117 @@ struct Pack_State {
     width = w_most;
     height = h_most;
   }
+
+  /// As place, under rules: a fixed module takes its corner whatever lies
+  /// before it; any other keeps its halo from those before it (the running
+  /// maxima hold each far side plus its module's halo), lies at or beyond
+  /// its least corner and at the outline's far edge it must touch, and is
+  /// pushed right or up clear of every blockage and fixed module (with both
+  /// halos). Pushes only raise a corner, so the order of the placement
+  /// still separates every pair; a fixed module's predecessors were pushed
+  /// clear of it. Each obstacle pushes a module once at most: once past
+  /// its far side in x or y, a module cannot meet it again.
+  void place_by_rules(const Modules& modules, const std::vector<int>& first_order,
+                      const std::vector<int>& second_place, std::size_t from, std::size_t to, int* x_of, int* y_of,
+                      const Placement_Rules& r) {
+    const std::size_t n = first_order.size();
+    int* const right = right_edges.data();
+    int* const top = top_edges.data();
+    int w_most = width;
+    int h_most = height;
+    const std::size_t groups = groups_kept(&r);
+    thread_local std::vector<int> first_place;  // of group members, by label
+    if (groups > 0) {
+      first_place.assign(n + 2, -1);
+      for (std::size_t q = 0; q < n; ++q)
+        if (r.group[at(first_order[q])] >= 0) first_place[at(first_order[q])] = static_cast<int>(q);
+    }
+    for (std::size_t q = from; q < to; ++q) {
+      const int label = first_order[q];
+      const std::size_t l = at(label);
+      const int g = groups > 0 ? r.group[l] : -1;
+      const Module& m = modules[l - 1];
+      const int w = m.width;
+      const int h = m.height;
+      const auto second = static_cast<std::size_t>(second_place[l]);
+      const std::size_t mirrored = n - 1 - second;
+      int x = 0;
+      int y = 0;
+      if (r.fixed[l]) {
+        x = r.x_least[l];
+        y = r.y_least[l];
+      } else {
+        x = max_before(right, second);
+        y = max_before(top, mirrored);
+        for (std::size_t k = 0; k < groups; ++k) {
+          if (static_cast<int>(k) == g) continue;
+          x = std::max(x, max_before(group_right.data() + k * (n + 1), second));
+          y = std::max(y, max_before(group_top.data() + k * (n + 1), mirrored));
+        }
+        if (x > 0) x += r.halo_x[l];
+        if (y > 0) y += r.halo_y[l];
+        if (g >= 0) {
+          // Members placed before this one, beside or below it, without halos.
+          for (const int a : r.groups[static_cast<std::size_t>(g)]) {
+            const int place = first_place[at(a)];
+            if (a == label || place < 0 || static_cast<std::size_t>(place) >= q) continue;
+            const Module& o = modules[at(a) - 1];
+            if (second_place[at(a)] < second_place[l])
+              x = std::max(x, x_of[at(a)] + o.width);
+            else
+              y = std::max(y, y_of[at(a)] + o.height);
+          }
+        }
+        x = std::max(x, r.x_least[l]);
+        y = std::max(y, r.y_least[l]);
+        if (r.to_right[l] && r.outline_width > 0) x = std::max(x, r.outline_width - w);
+        if (r.to_top[l] && r.outline_height > 0) y = std::max(y, r.outline_height - h);
+        clear_obstacles(r, l, w, h, x, y);
+      }
+      x_of[l] = x;
+      y_of[l] = y;
+      int* const to_right = g >= 0 ? group_right.data() + static_cast<std::size_t>(g) * (n + 1) : right;
+      int* const to_top = g >= 0 ? group_top.data() + static_cast<std::size_t>(g) * (n + 1) : top;
+      raise_max(to_right, n, second, x + w + r.halo_x[l]);
+      raise_max(to_top, n, mirrored, y + h + r.halo_y[l]);
+      w_most = std::max(w_most, x + w);
+      h_most = std::max(h_most, y + h);
+    }
+    width = w_most;
+    height = h_most;
+  }
+
+  // Pushes the w x h module with corner (x, y) right or up until it
+  // overlaps no obstacle: the shorter push, unless only the other keeps it
+  // within the outline.
+  static void clear_obstacles(const Placement_Rules& r, std::size_t l, int w, int h, int& x, int& y) {
+    const std::size_t boxes = r.blockages.size();
+    const std::size_t total = boxes + r.fixed_labels.size();
+    if (total == 0) return;
+    for (bool pushed = true; pushed;) {
+      pushed = false;
+      for (std::size_t k = 0; k < total; ++k) {
+        Rule_Box o;
+        if (k < boxes) {
+          o = r.blockages[k];
+        } else {
+          const auto f = static_cast<std::size_t>(r.fixed_labels[k - boxes]);
+          // The fixed module's corner and size are its rule's: its x_least
+          // and y_least, and the extents its far sides were given.
+          const bool one_group = r.group[f] >= 0 && r.group[f] == r.group[l];  // no halos between them
+          const int gx = one_group ? 0 : r.halo_x[f] + r.halo_x[l];
+          const int gy = one_group ? 0 : r.halo_y[f] + r.halo_y[l];
+          o = {r.x_least[f] - gx, r.y_least[f] - gy, r.x_most[f] + gx, r.y_most[f] + gy};
+        }
+        if (x >= o.x1 || x + w <= o.x0 || y >= o.y1 || y + h <= o.y0) continue;
+        const bool right_fits = r.outline_width <= 0 || o.x1 + w <= r.outline_width;
+        const bool up_fits = r.outline_height <= 0 || o.y1 + h <= r.outline_height;
+        const bool go_right = right_fits == up_fits ? o.x1 - x <= o.y1 - y : right_fits;
+        (go_right ? x : y) = go_right ? o.x1 : o.y1;
+        pushed = true;
+      }
+    }
+  }
 };
 
 // Packings of orders near one reference: the tries of a filtered move all
@@ -83,17 +209,19 @@ struct Pack_State {
 // order). Compared by content, a stale reference only saves less.
 class Reference_Packing {
  public:
-  void remember(const Modules& modules, const std::vector<int>& first_order, const std::vector<int>& second_place) {
+  void remember(const Modules& modules, const std::vector<int>& first_order, const std::vector<int>& second_place,
+                const Placement_Rules* rules) {
     const std::size_t n = first_order.size();
+    rules_digest_ = digest_of(rules);
     every_ = std::max<std::size_t>(4, static_cast<std::size_t>(std::sqrt(static_cast<double>(n))));
     saved_.resize((n + every_ - 1) / every_);
     x_of_.resize(n + 1);
     y_of_.resize(n + 1);
-    live_.reset(n);
+    live_.reset(n, Pack_State::groups_kept(rules));
     for (std::size_t from = 0; from < n; from += every_) {
       saved_[from / every_] = live_;
       live_.place(modules, first_order, second_place, from, std::min(from + every_, n), 0, x_of_.data(),
-                  y_of_.data());
+                  y_of_.data(), rules);
     }
     places_.resize(n);
     for (std::size_t q = 0; q < n; ++q) {
@@ -104,10 +232,10 @@ class Reference_Packing {
   }
 
   void pack(const Modules& modules, const std::vector<int>& first_order, const std::vector<int>& second_place,
-            std::vector<int>& x_of, std::vector<int>& y_of, int& width, int& height) {
+            std::vector<int>& x_of, std::vector<int>& y_of, int& width, int& height, const Placement_Rules* rules) {
     const std::size_t n = first_order.size();
     std::size_t same = 0;
-    if (places_.size() == n) {
+    if (places_.size() == n && rules_digest_ == digest_of(rules)) {
       for (; same < n; ++same) {
         const Place& p = places_[same];
         const int label = first_order[same];
@@ -126,9 +254,9 @@ class Reference_Packing {
         y_of[at(places_[q].label)] = places_[q].y;
       }
     } else {
-      live_.reset(n);
+      live_.reset(n, Pack_State::groups_kept(rules));
     }
-    live_.place(modules, first_order, second_place, from, n, 0, x_of.data(), y_of.data());
+    live_.place(modules, first_order, second_place, from, n, 0, x_of.data(), y_of.data(), rules);
     width = live_.width;
     height = live_.height;
   }
@@ -143,6 +271,11 @@ class Reference_Packing {
   std::size_t every_ = 4;
   Pack_State live_;
   std::vector<int> x_of_, y_of_;  // the reference's corners by label
+  std::uint64_t rules_digest_ = 0;  // of the rules the reference was packed under
+
+  static std::uint64_t digest_of(const Placement_Rules* rules) {
+    return rules != nullptr && rules->active() ? rules->digest : 0;
+  }
 };
 
 thread_local Reference_Packing reference_packing;
@@ -194,21 +327,21 @@ void pack_orders(const Modules& modules, const std::vector<int>& first_order, co
   height = state.height;
 }
 
-void Module_Orders::keep_for_packing(const Modules& modules) const {
-  reference_packing.remember(modules, by_first_, plus_place_);
+void Module_Orders::keep_for_packing(const Modules& modules, const Placement_Rules* rules) const {
+  reference_packing.remember(modules, by_first_, plus_place_, rules);
 }
 
 void Module_Orders::pack(const Modules& modules, std::vector<int>& x_of, std::vector<int>& y_of, int& width,
-                         int& height) const {
+                         int& height, const Placement_Rules* rules) const {
   // Every label's corner is written: only the unused ends need clearing.
   x_of.resize(at(size()) + 2);
   y_of.resize(at(size()) + 2);
   x_of.front() = y_of.front() = x_of.back() = y_of.back() = 0;
-  reference_packing.pack(modules, by_first_, plus_place_, x_of, y_of, width, height);
+  reference_packing.pack(modules, by_first_, plus_place_, x_of, y_of, width, height, rules);
 }
 
-void Module_Orders::pack(const Modules& modules, Order_Packing& packed) const {
-  pack(modules, packed.x_of, packed.y_of, packed.width, packed.height);
+void Module_Orders::pack(const Modules& modules, Order_Packing& packed, const Placement_Rules* rules) const {
+  pack(modules, packed.x_of, packed.y_of, packed.width, packed.height, rules);
   // Modules by far edge (then label), so those ending where a module starts
   // are found by a binary search; listed by label, then sorted by edge.
   for (const bool across : {true, false}) {

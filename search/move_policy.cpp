@@ -82,7 +82,7 @@ void Move_Policy::filtered_move(const Stage_Moves& stage) {
     if (cost_.evaluate_within(fp_, before, start_wire, kMoveTuning.screen_wire_share) <= before) return;
     take_back(done);
     // The tries that follow start here too and change a few places each.
-    if (k == 1 && stage.tries > 2 && fp_.keep_orders()) fp_.orders_.keep_for_packing(fp_.modules);
+    if (k == 1 && stage.tries > 2 && fp_.keep_orders()) fp_.orders_.keep_for_packing(fp_.modules, fp_.active_rules());
   }
 }
 
@@ -128,7 +128,7 @@ Undo_Step Move_Policy::critical_move(const Move_Weights& weights, Start_Packing&
     sizes.clear();
     for (const Module& m : fp_.modules) sizes.emplace_back(m.width, m.height);
     if (sizes != start.sizes || !(fp_.orders_ == start.orders)) {
-      fp_.orders_.pack(fp_.modules, start.packed);
+      fp_.orders_.pack(fp_.modules, start.packed, fp_.active_rules());
       start.orders = fp_.orders_;
       start.sizes = sizes;
     }
@@ -187,6 +187,7 @@ bool Move_Policy::rebuild_fits(const Clo_Red_Graph& fp) {
 
 Undo_Step Move_Policy::turn(int m, int toward) {
   const Soft_Shape* shape = fp_.soft_shape(static_cast<std::size_t>(m - 1));
+  if (shape != nullptr && fp_.frozen(static_cast<std::size_t>(m - 1))) return instead_of_turn(m);
   if (!shape) {
     if (!fp_.may_turn(static_cast<std::size_t>(m - 1))) return instead_of_turn(m);
     fp_.rotate(m);

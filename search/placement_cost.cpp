@@ -1,8 +1,11 @@
 #include "search/placement_cost.h"
 
+#include "search/rule_misses.h"
+
 void Placement_Cost::pack(Clo_Red_Graph& fp) {
   if (packed_at_ == fp.changes()) return;
   fp.packing();
+  misses_ = rule_length_ > 0 ? ::rule_misses(fp.rules(), fp.get_modules_info(), fp.getWidth(), fp.getHeight()) : 0;
   packed_at_ = fp.changes();
 }
 
@@ -21,7 +24,8 @@ double Placement_Cost::outline_excess(const Clo_Red_Graph& fp) const {
 
 double Placement_Cost::weigh(Clo_Red_Graph& fp, const Cost_Weights& w) {
   weights_ = w;
-  const double excess = penalty_ > 0 ? outline_excess(fp) : 0.0;
+  const double excess =
+      penalty_ > 0 ? outline_excess(fp) + rule_length_ * static_cast<double>(misses_) : 0.0;
   const double cost = weighed_cost(w, fp.getArea(), fp.getWire(), penalty_, excess);
   fp.set_cost(cost);
   return cost;

@@ -19,6 +19,15 @@ class Placement_Cost {
     penalty_ = penalty;
   }
   const Outline& outline() const { return outline_; }
+  /// Weighs what packings miss of the engine's placement rules
+  /// (rule_misses), a length, as an area outside the outline: times
+  /// `length`, at the outline's penalty (or `penalty` without an outline).
+  void set_rule_weight(double length, double penalty) {
+    rule_length_ = length;
+    if (penalty_ <= 0) penalty_ = penalty;
+  }
+  /// What the current packing misses of the rules (0 without rules).
+  std::int64_t rule_misses() const { return misses_; }
 
   /// Packs the current placement (unless packed since its last change),
   /// brings its wire length up to date when `w` weighs wire, and weighs
@@ -52,6 +61,8 @@ class Placement_Cost {
   Cost_Weights weights_;
   Outline outline_;
   double penalty_ = 0;
+  double rule_length_ = 0;
+  std::int64_t misses_ = 0;  // of the packing of packed_at_
   Wire_Model wire_;
   // The engine's change count when its packing and its wire length were
   // last computed here.

@@ -84,6 +84,9 @@ class Run {
         beta_(o.sample_beta),
         start_(thread_cpu_seconds()) {
     if (outlined()) cost_.set_outline({o.outline_width, o.outline_height}, kOutlineWeight);
+    // A length missed counts as a strip of that width across a square chip
+    // of the modules' area.
+    if (ruled()) cost_.set_rule_weight(std::sqrt(static_cast<double>(fp.getTotalArea())), kOutlineWeight);
   }
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
@@ -102,13 +105,14 @@ class Run {
     return cost_.evaluate_within(fp_, bound, start_wire, kMoveTuning.screen_wire_share);
   }
   bool outlined() const { return o_.outline_width > 0 && o_.outline_height > 0; }
+  bool ruled() const { return fp_.rules().active(); }
   bool fits() const {
     return !outlined() || (fp_.getWidth() <= o_.outline_width && fp_.getHeight() <= o_.outline_height);
   }
   // Keeps the current placement, weighed `cost`, when it is the best
-  // fitting one so far.
+  // fitting one so far that misses no rule.
   void note(double cost) {
-    if (!outlined() || !fits() || cost >= fit_cost_) return;
+    if ((!outlined() && !ruled()) || !fits() || cost_.rule_misses() > 0 || cost >= fit_cost_) return;
     fit_cost_ = cost;
     fp_.get_solution(best_fit_);
     have_fit_ = true;

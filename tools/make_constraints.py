@@ -19,7 +19,11 @@ the seed:
                kept within the outline;
   blockages    --blockages B rectangles free of every block, each a random
                part (sides from --blockage-scale to 1 of) a largest empty
-               rectangle found from corners on the blocks' edges;
+               rectangle found from corners on the blocks' edges, cut to at
+               most --blockage-most of the outline's area and sides at most
+               4 to 1 (a reference packed to one corner leaves long empty
+               bands along the far edges: a whole band would take most of
+               the whitespace);
   orientation  policy flip for --flip-share of the blocks, drawn among those
                placed N, S, FN or FS; any for the others;
   halo         with --halo: the largest default halo [h, h] the placement
@@ -392,7 +396,7 @@ class Drawing:
                     break
         return sorted(found)
 
-    def draw_blockages(self, count, samples, least_share, scale):
+    def draw_blockages(self, count, samples, least_share, scale, most_share=0.02):
         """Each blockage in one of the largest empty rectangles left by the
         blocks and the blockages drawn before it."""
         W, H = self.width, self.height
@@ -403,17 +407,22 @@ class Drawing:
             if not useful:
                 break
             useful.sort(key=lambda r: (-(r[2] - r[0]) * (r[3] - r[1]), r))
-            part = self.part_of(self.rng.choice(useful[:4]), scale)
+            part = self.part_of(self.rng.choice(useful[:4]), scale, most_share * W * H)
             self.blockages.append(part)
             obstacles.append(tuple(part))
         self.short("blockages", len(self.blockages), count,
                    f"no more empty rectangles of {least_share:.1%} of the outline")
 
-    def part_of(self, rect, scale):
-        """A random part of rect, sides from scale to 1 of its own, whole units where it has room."""
+    def part_of(self, rect, scale, most_area):
+        """A random part of rect, sides from scale to 1 of its own, cut to at
+        most most_area and sides at most 4 to 1, whole units where it has room."""
         x0, y0, x1, y1 = rect
         w = (x1 - x0) * self.rng.uniform(scale, 1)
         h = (y1 - y0) * self.rng.uniform(scale, 1)
+        w, h = min(w, 4 * h), min(h, 4 * w)
+        if w * h > most_area:
+            cut = math.sqrt(most_area / (w * h))
+            w, h = w * cut, h * cut
         px = x0 + self.rng.uniform(0, x1 - x0 - w)
         py = y0 + self.rng.uniform(0, y1 - y0 - h)
         part = [px, py, px + w, py + h]
@@ -573,6 +582,8 @@ def parse_args(argv):
                    help="a blockage's least side as a share of the empty rectangle it is drawn in (default 0.5)")
     p.add_argument("--blockage-area", type=share, default=0.005,
                    help="least area of an empty rectangle to draw a blockage in, as a share of the outline (default 0.005)")
+    p.add_argument("--blockage-most", type=share, default=0.02,
+                   help="most area of a blockage, as a share of the outline (default 0.02)")
     p.add_argument("--corner-samples", type=count, default=4000,
                    help="most corners tried for empty rectangles (default 4000)")
     p.add_argument("-o", "--out", help="write the JSON into this file (default: standard output)")
@@ -619,7 +630,8 @@ def main(argv):
         d.draw_fixed(args.fixed)
         d.draw_groups(args.groups, args.group_size)
         d.draw_regions(args.regions, args.region_growth)
-        d.draw_blockages(args.blockages, args.corner_samples, args.blockage_area, args.blockage_scale)
+        d.draw_blockages(args.blockages, args.corner_samples, args.blockage_area, args.blockage_scale,
+                         args.blockage_most)
         d.draw_orientations(args.flip_share)
         if args.halo:
             d.find_halo(args.halo_share)

@@ -1,0 +1,54 @@
+#include "rules/placement_rules.h"
+
+namespace {
+// FNV-1a over the values, in a fixed order.
+struct Digest {
+  std::uint64_t h = 1469598103934665603ULL;
+  void add(std::int64_t v) {
+    for (int k = 0; k < 8; ++k) {
+      h ^= static_cast<std::uint64_t>(v >> (8 * k)) & 0xffU;
+      h *= 1099511628211ULL;
+    }
+  }
+  template <class T>
+  void add_all(const std::vector<T>& values) {
+    add(static_cast<std::int64_t>(values.size()));
+    for (const T& v : values) add(static_cast<std::int64_t>(v));
+  }
+};
+}  // namespace
+
+void Placement_Rules::resize(int n) {
+  const auto size = static_cast<std::size_t>(n) + 1;
+  x_least.assign(size, 0);
+  y_least.assign(size, 0);
+  fixed.assign(size, 0);
+  halo_x.assign(size, 0);
+  halo_y.assign(size, 0);
+  to_left.assign(size, 0);
+  to_right.assign(size, 0);
+  to_bottom.assign(size, 0);
+  to_top.assign(size, 0);
+  x_most.assign(size, -1);
+  y_most.assign(size, -1);
+  group.assign(size, -1);
+}
+
+void Placement_Rules::stamp() {
+  active_ = true;
+  halos = false;
+  fixed_labels.clear();
+  for (std::size_t k = 1; k < fixed.size(); ++k) {
+    if (fixed[k]) fixed_labels.push_back(static_cast<int>(k));
+    halos = halos || halo_x[k] > 0 || halo_y[k] > 0;
+  }
+  Digest d;
+  for (const std::vector<int>* v : {&x_least, &y_least, &halo_x, &halo_y, &x_most, &y_most, &group}) d.add_all(*v);
+  for (const std::vector<char>* v : {&fixed, &to_left, &to_right, &to_bottom, &to_top}) d.add_all(*v);
+  for (const Rule_Box& b : blockages)
+    for (const int v : {b.x0, b.y0, b.x1, b.y1}) d.add(v);
+  for (const std::vector<int>& g : groups) d.add_all(g);
+  d.add(outline_width);
+  d.add(outline_height);
+  digest = d.h;
+}

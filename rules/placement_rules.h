@@ -1,0 +1,45 @@
+// What a placement must hold beside "no overlaps", in the engine's units
+// (grid units, modules by label 1..N): the packing holds some of it by
+// construction (fixed corners, least corners, halos, boxes no module may
+// cover, far edges to touch) and the search weighs what it misses of the
+// rest (near edges, region far sides, groups apart).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct Rule_Box {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool operator==(const Rule_Box&) const = default;
+};
+
+struct Placement_Rules {
+  // By label (index 0 unused), sized N + 1 once any rule is set (resize).
+  std::vector<int> x_least, y_least;  // the lower-left corner lies at or beyond
+  std::vector<char> fixed;            // the corner is (x_least, y_least), whatever lies before
+  std::vector<int> halo_x, halo_y;    // kept free on each side, toward other modules
+  std::vector<char> to_left, to_right, to_bottom, to_top;  // touches that edge of the frame
+  std::vector<int> x_most, y_most;    // the far sides lie at or before (a region); -1: none
+  std::vector<int> group;             // index into groups; -1: none
+  std::vector<Rule_Box> blockages;    // no module covers any part of these
+  std::vector<std::vector<int>> groups;  // labels that form one connected cluster
+  std::vector<int> fixed_labels;      // the fixed modules, obstacles to the others
+  // The frame the edge rules name: the fixed outline, or (0: none) the chip.
+  int outline_width = 0, outline_height = 0;
+  bool halos = false;  // some halo is not 0
+  // A digest of all of the above (stamp()), so that a packing kept for
+  // reuse is known to have been made under the same rules.
+  std::uint64_t digest = 0;
+
+  /// Sizes every per-label list for labels 1..n with no rule set.
+  void resize(int n);
+  /// Whether any rule is set.
+  bool active() const { return active_; }
+  /// Marks the rules set and computes the digest: call once they are filled.
+  void stamp();
+
+  bool operator==(const Placement_Rules&) const = default;
+
+ private:
+  bool active_ = false;
+};
