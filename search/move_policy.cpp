@@ -86,8 +86,51 @@ void Move_Policy::filtered_move(const Stage_Moves& stage) {
   }
 }
 
+Move_Policy::Move_Policy(Clo_Red_Graph& fp, Placement_Cost& cost, int reach)
+    : fp_(fp), cost_(cost), reach_(reach), random_(fp.random().draws) {
+  const Placement_Rules& r = fp.rules();
+  if (!r.active()) return;
+  for (int l = 1; l < static_cast<int>(r.fixed.size()); ++l) {
+    const auto i = static_cast<std::size_t>(l);
+    if (!r.fixed[i] && (r.to_left[i] || r.to_right[i] || r.to_bottom[i] || r.to_top[i] || r.group[i] >= 0))
+      ruled_.push_back(l);
+  }
+}
+
+// In the orders, nothing lies left of a module first in the second order
+// (nor above it), nothing below one last in the second order (nor right of
+// it); first in the first order, nothing lies left of or below it, last,
+// nothing right of or above it.
+Undo_Step Move_Policy::rule_move() {
+  const int N = fp_.modules_N;
+  const int module = ruled_[static_cast<std::size_t>(random_.next()) % ruled_.size()];
+  const auto i = static_cast<std::size_t>(module);
+  const Placement_Rules& r = fp_.rules();
+  if (r.group[i] >= 0 && !(r.to_left[i] || r.to_right[i] || r.to_bottom[i] || r.to_top[i] )) {
+    const std::vector<int>& members = r.groups[static_cast<std::size_t>(r.group[i])];
+    const int other = members[static_cast<std::size_t>(random_.next()) % members.size()];
+    if (other != module) return insert_beside(module, other);
+  }
+  const int from_first = fp_.orders_.first_places()[i];
+  const int from_second = fp_.orders_.second_places()[i];
+  int to_first = from_first, to_second = from_second;
+  const bool left = r.to_left[i] != 0, right = r.to_right[i] != 0, bottom = r.to_bottom[i] != 0, top = r.to_top[i] != 0;
+  const bool either = random_.next() % 2 == 0;
+  if (left && bottom) to_first = 0;
+  else if (right && top) to_first = N - 1;
+  else if (left && top) to_second = 0;
+  else if (right && bottom) to_second = N - 1;
+  else if (left) to_second = 0;
+  else if (bottom) to_second = N - 1;
+  else if (right) (either ? to_first : to_second) = N - 1;
+  else if (top) either ? (to_second = 0) : (to_first = N - 1);
+  fp_.move_module(module, to_first, to_second);
+  return {Move_Kind::insertion, module, from_first, false, from_second};
+}
+
 Undo_Step Move_Policy::random_move(const Move_Weights& weights) {
   const int N = fp_.modules_N;
+  if (!ruled_.empty() && N >= 2 && random_.next() % 8 == 0 && fp_.keep_orders()) return rule_move();
   for (;;) {
     switch (draw_kind(weights)) {
       case Move_Kind::rotation:
@@ -231,10 +274,9 @@ int Move_Policy::partner(int module, bool in_second) {
   return b;
 }
 
-Undo_Step Move_Policy::insert_beside(int module) {
+Undo_Step Move_Policy::insert_beside(int module, int other) {
   const Module& m = fp_.modules[static_cast<std::size_t>(module - 1)];
-  int other = 0;
-  if (!m.pins.empty()) {
+  if (other == 0 && !m.pins.empty()) {
     const Pin& pin = m.pins[static_cast<std::size_t>(random_.next()) % m.pins.size()];
     if (pin.net > 0) {
       const Net& net = fp_.network[static_cast<std::size_t>(pin.net - 1)];

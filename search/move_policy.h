@@ -113,8 +113,7 @@ class Move_Policy {
   /// Annealing moves pair a module with one at most `reach` places from it
   /// in an order (0: with any module). Large designs pack better with local
   /// moves: a swap across the whole order rarely lowers the cost.
-  Move_Policy(Clo_Red_Graph& fp, Placement_Cost& cost, int reach = 0)
-      : fp_(fp), cost_(cost), reach_(reach), random_(fp.random().draws) {}
+  Move_Policy(Clo_Red_Graph& fp, Placement_Cost& cost, int reach = 0);
 
   /// The moves of the sampling walk and hill climbing, of high and of low
   /// temperatures.
@@ -158,7 +157,11 @@ class Move_Policy {
   /// Moves `module` in both orders to beside a module it shares a net with
   /// (left, right, above or below it, at random); a module within reach
   /// when it has none.
-  Undo_Step insert_beside(int module);
+  Undo_Step insert_beside(int module, int other = 0);
+  /// Under placement rules: a module that must touch an edge goes to the
+  /// end of an order that leaves nothing between it and that edge; a group
+  /// member goes beside another member.
+  Undo_Step rule_move();
   /// The move `turn` makes for a hard module that may not turn.
   Undo_Step instead_of_turn(int m);
   /// The stage's weights, with reshapes on designs with soft modules and
@@ -174,4 +177,5 @@ class Move_Policy {
   int reach_;
   Search_Random& random_;
   Start_Packing start_;  // kept from move to move while the start stays
+  std::vector<int> ruled_;  // modules an edge or a group rule ties, by label
 };
