@@ -36,7 +36,8 @@ struct Expected {
   std::vector<Box> blockages;
   std::map<std::string, Box> region;                       // by block
   std::map<std::string, std::array<double, 2>> halo;       // by block, when not zero
-  std::map<std::string, std::array<double, 2>> fixed;      // corner, by block
+  std::map<std::string, std::array<double, 4>> fixed;      // corner and size (0 x 0: as placed), by block
+  std::set<std::string> fixed_turned;                      // fixed in W, FW, FE or E
   std::map<std::string, std::string> boundary;             // by block
 };
 
@@ -59,7 +60,11 @@ Expected expected(const std::string& json_text, const std::vector<std::string>& 
     if (h[0].get<double>() > 0 || h[1].get<double>() > 0) e.halo[name] = {h[0].get<double>(), h[1].get<double>()};
   }
   for (const auto& f : fixed)
-    e.fixed[f["block"].get<std::string>()] = {f["x"].get<double>(), f["y"].get<double>()};
+    e.fixed[f["block"].get<std::string>()] = {f["x"].get<double>(), f["y"].get<double>(), f.value("width", 0.0),
+                                               f.value("height", 0.0)};
+  for (const auto& f : fixed)
+    if (const std::string o = f.value("orientation", "N"); o == "W" || o == "FW" || o == "FE" || o == "E")
+      e.fixed_turned.insert(f["block"].get<std::string>());
   for (const auto& [name, side] : boundary.items()) e.boundary[name] = side;
   return e;
 }
@@ -119,6 +124,7 @@ struct Drawn {
   std::map<std::string, Px> modules;
   std::map<std::string, std::string> module_attributes;  // the rectangle's, by block
   std::set<std::string> outside;                         // blocks marked as crossing the outline
+  std::set<std::string> rotated;                         // blocks placed turned from their outline as read
   std::vector<Px> blockages;
   std::vector<std::pair<Px, std::string>> regions;  // rectangle and label
   std::map<std::string, Px> halos;
@@ -129,11 +135,12 @@ struct Drawn {
 
 Drawn drawn(const std::string& svg) {
   Drawn d;
-  each_match(svg, R"re(<g( class="outside")?><title>([^<:]*): [^<]*</title><rect class="module" )re" + kXywh + "([^>]*)/>",
+  each_match(svg, R"re(<g( class="outside")?><title>([^<:]*): ([^<]*)</title><rect class="module" )re" + kXywh + "([^>]*)/>",
              [&](const std::smatch& m) {
-               d.modules[m[2]] = px_of(m, 3);
-               d.module_attributes[m[2]] = m[7];
+               d.modules[m[2]] = px_of(m, 4);
+               d.module_attributes[m[2]] = m[8];
                if (m[1].matched) d.outside.insert(m[2]);
+               if (m[3].str().find(", rotated") != std::string::npos) d.rotated.insert(m[2]);
              });
   each_match(svg, "<rect class=\"blockage\" " + kXywh, [&](const std::smatch& m) { d.blockages.push_back(px_of(m, 1)); });
   each_match(svg, "<rect class=\"region\" " + kXywh + R"re(/><text class="region-label"[^>]*>([^<]*)</text>)re",
@@ -253,11 +260,17 @@ void expect_shown(const std::string& svg, const Expected& e) {
     const auto& [lock, place] = d.fixed.at(name);
     EXPECT_TRUE(lock.x >= m.x && lock.y >= m.y && lock.x + lock.w <= m.x + m.w && lock.y + lock.h <= m.y + m.h)
         << "the lock inside its block";
-    const std::array<double, 2> corner = e.fixed.at(name);
-    const Px at = f.of({corner[0], corner[1], corner[0], corner[1]});
+    const std::array<double, 4> fix = e.fixed.at(name);
+    const Px at = f.of({fix[0], fix[1], fix[0], fix[1]});
     const bool there = std::abs(m.x - at.x) < 0.02 && std::abs(m.y + m.h - at.y) < 0.02;
     EXPECT_EQ(place.has_value(), !there);
-    if (place) expect_at(*place, {at.x, at.y - m.h, m.w, m.h}, "fixed place");
+    // The fixed place: the block's size as placed, turned when the fixed
+    // orientation turns it and the placement does not (or the other way
+    // round); a soft block's size as fixed when the file gives it.
+    const bool swap = e.fixed_turned.count(name) != d.rotated.count(name);
+    double w = swap ? m.h : m.w, h = swap ? m.w : m.h;
+    if (fix[2] > 0) w = fix[2] * f.scale, h = fix[3] * f.scale;
+    if (place) expect_at(*place, {at.x, at.y - h, w, h}, "fixed place");
   }
 
   // Edge blocks: a bar just inside each side the boundary names.
@@ -313,12 +326,14 @@ struct Hand_Block {
 };
 
 // A 70 x 50 chip: a fixed at its place, d fixed 5 units right and 3 up of
-// where it lies, b and c sharing a region, e without a halo.
+// where it lies, b fixed turned where it lies unturned, b and c sharing a
+// region, e without a halo.
 const Hand_Block kBlocks[] = {
     {"a", 40, 20, 0, 0}, {"b", 20, 30, 45, 0}, {"c", 20, 10, 45, 38}, {"d", 20, 20, 5, 25}, {"e", 6, 6, 33, 25}};
 
 const char* kHandConstraints = R"({
-  "fixed":     [{"block": "a", "x": 0, "y": 0, "orientation": "N"}, {"block": "d", "x": 10, "y": 28}],
+  "fixed":     [{"block": "a", "x": 0, "y": 0, "orientation": "N"}, {"block": "d", "x": 10, "y": 28},
+                {"block": "b", "x": 40, "y": 0, "orientation": "E"}],
   "halo":      {"default": [1, 1], "blocks": {"b": [3, 2], "e": [0, 0]}},
   "blockages": [[30, 40, 40, 50], [65, 0, 70, 10]],
   "boundary":  {"a": "left", "c": "top-right", "d": "bottom"},
