@@ -118,6 +118,7 @@ std::string svg_text(const Outcome& out) {
   opt.note = note + exact_decimal(r.wire, out.fp.grid());
   opt.outline_width = out.outline_width;
   opt.outline_height = out.outline_height;
+  opt.constraints = out.constraints;
   Placement pl = best_placement(out);
   pl.time = r.cpu_seconds;  // the placement's own text holds no time
   return draw_svg(out.fp, pl, opt);

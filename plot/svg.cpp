@@ -3,35 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <utility>
 
+#include "plot/constraint_drawing.h"
+#include "plot/svg_frame.h"
+#include "plot/svg_text.h"
 #include "units/design_units.h"
 
 namespace {
 
-std::string num(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", v);
-  return buf;
-}
-
-std::string escaped(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default:
-        // Control characters are not allowed in XML text.
-        out += (static_cast<unsigned char>(c) < 0x20) ? '?' : c;
-    }
-  }
-  return out;
-}
+using svg_text::escaped;
+using svg_text::num;
 
 // Hue h in [0, 1), saturation and lightness in [0, 1], as #rrggbb.
 std::string hsl(double h, double s, double l) {
@@ -139,6 +124,13 @@ std::string draw_svg(const FloorPlan& fp, const Placement& pl, const Svg_Options
   if (with_nets)
     for (const Placed_Net& n : pl.nets)
       for (const Point& p : n.pins) cover(p);
+  // The constraints' drawing: halos, blockages, regions and fixed places too.
+  std::optional<Constraint_Drawing> marks;
+  if (opt.constraints != nullptr) marks.emplace(*opt.constraints, pl, fp.grid());
+  if (const auto e = marks ? marks->extent() : std::nullopt) {
+    cover({static_cast<std::int64_t>(std::floor(e->x0)), static_cast<std::int64_t>(std::floor(e->y0))});
+    cover({static_cast<std::int64_t>(std::ceil(e->x1)), static_cast<std::int64_t>(std::ceil(e->y1))});
+  }
 
   const std::int64_t area = pl.width * pl.height;
   const std::int64_t total = fp.getTotalArea();
@@ -156,13 +148,14 @@ std::string draw_svg(const FloorPlan& fp, const Placement& pl, const Svg_Options
   if (!opt.note.empty()) line2 += "; " + opt.note;
 
   // Which modules cross the outline, which are soft, which get a number.
-  std::vector<bool> outside(pl.modules.size(), false), soft(pl.modules.size(), false);
+  std::vector<bool> outside(pl.modules.size(), false), soft(pl.modules.size(), false), fixed(pl.modules.size(), false);
   bool any_outside = false, any_soft = false;
   for (std::size_t k = 0; k < pl.modules.size(); ++k) {
     const Placed_Module& m = pl.modules[k];
     outside[k] = outlined && (static_cast<double>(m.x + m.w) > opt.outline_width ||
                               static_cast<double>(m.y + m.h) > opt.outline_height);
     soft[k] = fp.soft_shape(k) != nullptr;
+    fixed[k] = marks && marks->fixed(k);
     any_outside = any_outside || outside[k];
     any_soft = any_soft || soft[k];
   }
@@ -172,8 +165,9 @@ std::string draw_svg(const FloorPlan& fp, const Placement& pl, const Svg_Options
   const double margin = std::max(30.0, 14 + kPadLabelFont * kCharWidth * static_cast<double>(longest_pad));
   const double heading = 56;
   const double scale = opt.size / static_cast<double>(std::max(x1 - x0, y1 - y0));
-  auto X = [&](double x) { return margin + (x - static_cast<double>(x0)) * scale; };
-  auto Y = [&](double y) { return heading + margin + (static_cast<double>(y1) - y) * scale; };
+  const Svg_Frame frame{margin, heading + margin, scale, static_cast<double>(x0), static_cast<double>(y1)};
+  auto X = [&](double x) { return frame.X(x); };
+  auto Y = [&](double y) { return frame.Y(y); };
 
   // Module labels: the name where it fits at a legible size, else the number.
   struct Module_Label {
@@ -210,6 +204,8 @@ std::string draw_svg(const FloorPlan& fp, const Placement& pl, const Svg_Options
                        (any_outside ? "; blocks with a red border cross it" : ""));
   }
   if (any_soft) notes.emplace_back("Dashed border, paler fill: a soft block (its shape chosen by the search)");
+  if (marks)
+    for (std::string& n : marks->notes(outlined)) notes.push_back(std::move(n));
   if (!numbered.empty()) notes.emplace_back("Blocks too small for their name are numbered:");
   std::size_t longest_entry = 0;
   for (std::size_t k : numbered)
@@ -250,6 +246,7 @@ std::string draw_svg(const FloorPlan& fp, const Placement& pl, const Svg_Options
   s += "<rect class=\"chip\" x=\"" + num(X(0)) + "\" y=\"" + num(Y(static_cast<double>(pl.height))) +
        "\" width=\"" + num(static_cast<double>(pl.width) * scale) + "\" height=\"" +
        num(static_cast<double>(pl.height) * scale) + "\" fill=\"#f2f2f2\" stroke=\"#000000\" stroke-width=\"2\"/>\n";
+  if (marks) s += marks->behind(frame);
 
   const double stroke = std::clamp(scale * 2, 0.5, 1.2);
   s += "<g stroke=\"#1e1e1e\" stroke-width=\"" + num(stroke) + "\">\n";
@@ -259,13 +256,14 @@ std::string draw_svg(const FloorPlan& fp, const Placement& pl, const Svg_Options
     const double w = static_cast<double>(m.w) * scale, h = static_cast<double>(m.h) * scale;
     s += std::string("<g") + (outside[k] ? " class=\"outside\"" : "") + "><title>" + escaped(name) + ": " +
          length(m.w) + " x " + length(m.h) + " at (" + length(m.x) + ", " + length(m.y) + ")" +
-         (m.rotated ? ", rotated" : "") + (soft[k] ? ", soft" : "") +
+         (m.rotated ? ", rotated" : "") + (soft[k] ? ", soft" : "") + (fixed[k] ? ", fixed" : "") +
          (outside[k] ? ", crosses the outline" : "") + "</title>";
     s += "<rect class=\"module\" x=\"" + num(X(static_cast<double>(m.x))) + "\" y=\"" +
          num(Y(static_cast<double>(m.y + m.h))) + "\" width=\"" + num(w) + "\" height=\"" + num(h) + "\" fill=\"" +
          (soft[k] ? hsl(hue(k), 0.45, 0.86) : hsl(hue(k), 0.55, 0.68)) + "\"";
     if (soft[k]) s += " stroke-dasharray=\"" + num(std::max(2.0, 4 * stroke)) + " " + num(std::max(1.5, 2.5 * stroke)) + "\"";
     if (outside[k]) s += " stroke=\"#d00000\" stroke-width=\"" + num(std::max(2.0, 2.5 * stroke)) + "\"";
+    else if (fixed[k]) s += " stroke=\"#000000\" stroke-width=\"" + num(std::max(2.0, 2.5 * stroke)) + "\"";
     s += "/>";
     const Module_Label& l = labels[k];
     s += "<text x=\"" + num(X(static_cast<double>(m.x) + static_cast<double>(m.w) / 2)) + "\" y=\"" +
@@ -274,6 +272,7 @@ std::string draw_svg(const FloorPlan& fp, const Placement& pl, const Svg_Options
     s += "</g>\n";
   }
   s += "</g>\n";
+  if (marks) s += marks->over(frame);
 
   if (outlined) {
     s += "<rect class=\"outline\" x=\"" + num(X(0)) + "\" y=\"" + num(Y(opt.outline_height)) + "\" width=\"" +

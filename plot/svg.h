@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "constraints/constraints.h"
 #include "fplan/fplan.h"
 #include "plot/placement.h"
 
@@ -18,6 +19,9 @@ struct Svg_Options {
   // are marked.
   double outline_width = 0;
   double outline_height = 0;
+  // The run's constraints (design units, blocks in design order), drawn
+  // with the placement; null: none, and nothing of them drawn.
+  const Constraints* constraints = nullptr;
 };
 
 /// The whole SVG document; its texts give sizes in design units (the
@@ -26,4 +30,9 @@ struct Svg_Options {
 /// 1, in design order), which a legend below the drawing resolves; soft
 /// modules have a paler fill and a dashed border; y grows upward. The
 /// canvas is wide enough for the heading lines whatever the chip's shape.
+/// With constraints: blockages hatched grey (class "blockage"), regions as
+/// dashed rectangles named after their blocks ("region"), halos as pale
+/// rectangles behind the blocks ("halo"), fixed blocks with a thick border
+/// and a lock ("fixed-mark"), edge blocks with a bar ("edge-mark"), each
+/// kind with a legend line; without any, the drawing is as before.
 std::string draw_svg(const FloorPlan& fp, const Placement& pl, const Svg_Options& opt);
