@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -414,13 +415,32 @@ Size squarest(const Block_Shape& b) {
   return {w, b.area / w};
 }
 
+// Where a block goes in the row: those at a left edge or corner first,
+// those at a right one last, the others between.
+int row_rank(const std::optional<Boundary>& side) {
+  if (!side) return 1;
+  switch (*side) {
+    case Boundary::left:
+    case Boundary::bottom_left:
+    case Boundary::top_left:
+      return 0;
+    case Boundary::right:
+    case Boundary::bottom_right:
+    case Boundary::top_right:
+      return 2;
+    default:
+      return 1;
+  }
+}
+
 // The fixed blocks where and as the constraints fix them (a soft block
 // fixed by its corner alone in its squarest shape); the others upright, in
 // a row along y = 0 right of every fixed block's footprint, their
-// footprints side by side.
+// footprints side by side, the members of a group next to each other and
+// touching, with the largest halo of them before.
 std::vector<Placed_Block> derived_placement(const Constraints& c, const std::vector<Block_Shape>& blocks) {
   std::vector<Placed_Block> placed(blocks.size());
-  double right = 0;
+  double right = 0;  // where the footprints so far end
   for (const Fixed_Block& f : c.fixed) {
     const auto b = static_cast<std::size_t>(f.block);
     const Block_Shape& shape = blocks[b];
@@ -435,15 +455,29 @@ std::vector<Placed_Block> derived_placement(const Constraints& c, const std::vec
     p.height = s.height;
     right = std::max(right, p.x + p.width + c.halo[b].x);
   }
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    if (c.fixed_at[b] >= 0) continue;
+  std::vector<std::size_t> row;
+  for (std::size_t b = 0; b < blocks.size(); ++b)
+    if (c.fixed_at[b] < 0) row.push_back(b);
+  std::stable_sort(row.begin(), row.end(), [&](std::size_t a, std::size_t b) {
+    return std::pair{row_rank(c.boundary[a]), c.group[a]} < std::pair{row_rank(c.boundary[b]), c.group[b]};
+  });
+  for (std::size_t k = 0; k < row.size(); ++k) {
+    const std::size_t b = row[k];
+    const int group = c.group[b];
+    const bool joins = k > 0 && group >= 0 && c.group[row[k - 1]] == group;
+    double x = right + c.halo[b].x;
+    if (joins) {
+      x = placed[row[k - 1]].x + placed[row[k - 1]].width;
+    } else if (group >= 0) {
+      for (std::size_t j = k; j < row.size() && c.group[row[j]] == group; ++j) x = std::max(x, right + c.halo[row[j]].x);
+    }
     const Size s = blocks[b].soft ? squarest(blocks[b]) : Size{blocks[b].width, blocks[b].height};
     Placed_Block& p = placed[b];
-    p.x = right + c.halo[b].x;
+    p.x = x;
     p.y = 0;
     p.width = s.width;
     p.height = s.height;
-    right = p.x + p.width + c.halo[b].x;
+    right = std::max(right, p.x + p.width + c.halo[b].x);
   }
   return placed;
 }
