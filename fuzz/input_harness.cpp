@@ -333,7 +333,7 @@ std::string check_against_text(const Constraints& c, const std::vector<Block_Sha
   static const std::set<std::string> kKeys = {"fixed", "halo", "blockages", "boundary", "regions", "groups", "orientation"};
   for (const auto& item : dom.items())
     if (!kKeys.count(item.key())) return "the unknown key '" + visible(item.key()) + "' was taken";
-  const auto section = [&](const char* key, Dom empty) { return dom.contains(key) ? dom.at(key) : empty; };
+  const auto section = [&](const char* key, const Dom& empty) -> Dom { return dom.contains(key) ? dom.at(key) : empty; };
   const auto index = [&](const std::string& name) {
     const auto it = std::find(c.names.begin(), c.names.end(), name);
     if (it == c.names.end()) throw std::invalid_argument("the unknown block '" + visible(name) + "'");
@@ -492,6 +492,14 @@ std::string lines_fault(const std::vector<std::string>& lines, const std::string
   return "";
 }
 
+// "WHAT WHERE: LINE".
+std::string fault_at(std::string what, const std::string& where, const std::string& line) {
+  what += where;
+  what += ": ";
+  what += line;
+  return what;
+}
+
 // The feasibility checks and the violations of the derived placement,
 // without an outline and in the placement's bounding box from (0, 0).
 std::string check_placement(const Constraints& c, const std::vector<Block_Shape>& blocks) {
@@ -517,10 +525,10 @@ std::string check_placement(const Constraints& c, const std::vector<Block_Shape>
     for (const std::string& line : missed)
       for (const char* never : {": fixed at ", ": fixed in orientation ", ": fixed as ", ", policy "})
         if (line.find(never) != std::string::npos)
-          return "a block placed as its constraints say is faulted" + where + ": " + line;
+          return fault_at("a block placed as its constraints say is faulted", where, line);
     // The checks are sound: constraints a placement meets are never refused.
     if (!overlapping && o.holds && missed.empty() && !problems.empty())
-      return "constraints that a placement meets were refused" + where + ": " + problems.front();
+      return fault_at("constraints that a placement meets were refused", where, problems.front());
   }
   return "";
 }
