@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -78,6 +79,30 @@ std::string kind(const Json& v) {
   return "null";
 }
 
+// The message with every control character that names and keys from the
+// file bring in written as JSON writes it ("\n", "\u0000"): one line, cut
+// short by no NUL.
+std::string one_line(const std::string& message) {
+  std::string line;
+  for (const char ch : message) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (u >= 0x20 && u != 0x7f) {
+      line += ch;
+    } else if (ch == '\n') {
+      line += "\\n";
+    } else if (ch == '\r') {
+      line += "\\r";
+    } else if (ch == '\t') {
+      line += "\\t";
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", u);
+      line += escape;
+    }
+  }
+  return line;
+}
+
 std::string index_path(const std::string& path, std::size_t k) { return path + "[" + std::to_string(k) + "]"; }
 std::string key_path(const std::string& path, const std::string& key) { return path.empty() ? key : path + "." + key; }
 
@@ -106,7 +131,7 @@ class Reader {
 
  private:
   [[noreturn]] void fail(const std::string& path, const std::string& problem) const {
-    throw Read_Error(file_, 0, path.empty() ? problem : path + ": " + problem);
+    throw Read_Error(file_, 0, one_line(path.empty() ? problem : path + ": " + problem));
   }
 
   template <typename Names>
@@ -380,7 +405,7 @@ Constraints read_constraints(const std::string& text, const std::string& file, c
     // A number beyond what a double holds: the one other way text fails.
     throw Read_Error(file, 0, "not JSON as read here: a number beyond 1e308");
   }
-  if (!twice.empty()) throw Read_Error(file, 0, twice + ": given twice");
+  if (!twice.empty()) throw Read_Error(file, 0, one_line(twice + ": given twice"));
   return Reader(file, blocks).read(top);
 }
 

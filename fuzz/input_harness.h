@@ -25,4 +25,14 @@ std::string read_bookshelf_design(const std::uint8_t* data, std::size_t size);
 /// packed modules keep their sizes and do not overlap.
 std::string read_start_placement(const std::uint8_t* data, std::size_t size);
 
+/// Reads the bytes as a constraints file (JSON) of a fixed small design
+/// (hard blocks b1, b2, b4, b6, soft blocks b3, b5). Constraints taken must
+/// hold what the reader promises and what the JSON text says, checked
+/// against the text parsed apart; a refusal must be a Read_Error of one
+/// line. The feasibility checks and the violations of a placement derived
+/// from the constraints (fixed blocks where they are fixed, the others in a
+/// row beside them, apart by their halos) must give one-line texts, and the
+/// feasibility checks must not refuse constraints that placement meets.
+std::string read_constraints_input(const std::uint8_t* data, std::size_t size);
+
 }  // namespace fplan_fuzz

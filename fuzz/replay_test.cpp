@@ -1,7 +1,7 @@
 // Replays every saved fuzz input (the seed corpus and the reproducers of
 // past findings) through the harnesses of its target, in every build: the
 // module-file inputs (reader, engine) through both module-file harnesses,
-// the Bookshelf and start placement inputs through their own.
+// the Bookshelf, start placement and constraints inputs through their own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,5 +68,14 @@ TEST(FuzzReplay, SavedStartPlacementInputsPass) {
   for (const fs::path& file : files) {
     const std::string bytes = bytes_of(file);
     EXPECT_EQ(fplan_fuzz::read_start_placement(data_of(bytes), bytes.size()), "") << file;
+  }
+}
+
+TEST(FuzzReplay, SavedConstraintsInputsPass) {
+  const std::vector<fs::path> files = saved_inputs({"constraints"});
+  ASSERT_FALSE(files.empty()) << "no saved constraints fuzz inputs under " << test_files::source_dir() << "/fuzz";
+  for (const fs::path& file : files) {
+    const std::string bytes = bytes_of(file);
+    EXPECT_EQ(fplan_fuzz::read_constraints_input(data_of(bytes), bytes.size()), "") << file;
   }
 }

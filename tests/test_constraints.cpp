@@ -117,6 +117,11 @@ TEST(ConstraintsFile, EachMalformedFileGetsOneLineNamingThePath) {
        "orientation.default: unknown orientation policy 'flop' (did you mean 'flip'?); known: any, flip, none"},
       {R"({"orientation": {"blocks": {"bk9": true}}})",
        "orientation.blocks.bk9: expected an orientation policy (any, flip, none), found a boolean"},
+      // Control characters of the file's names and keys, escaped as JSON writes them: one line, whole.
+      {R"({"orientation": {"default": "\nip"}})",
+       "orientation.default: unknown orientation policy '\\nip'; known: any, flip, none"},
+      {R"({"fixed": [{"block": "bk\u0000\t1", "x": 0, "y": 0}]})", "fixed[0].block: unknown block 'bk\\u0000\\t1'"},
+      {R"({"halo": {"x\r": 1, "x\r": 2}})", "halo.x\\r: given twice"},
   };
   for (const Malformed& m : cases) EXPECT_EQ(read_error(m.text), std::string("c.json: ") + m.message) << m.text;
 }
