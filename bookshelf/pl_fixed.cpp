@@ -26,19 +26,31 @@ bool add_pl_fixed(const Bookshelf& d, const std::string& pl_file, const std::vec
     if (at == index.end()) fail("block '" + b.name + "' is not a block of the design");
     if (!c) {
       std::vector<std::string> names;
+      names.reserve(blocks.size());
       for (const Block_Shape& s : blocks) names.push_back(s.name);
       c.emplace(std::move(names));
     }
     const auto k = static_cast<std::size_t>(at->second);
-    const std::string said = "block '" + b.name + "' is " + f.mark + " at " + place_text(f.x, f.y, f.orientation);
+    std::string said = "block '" + b.name + "' is ";
+    said += f.mark;
+    said += " at ";
+    said += place_text(f.x, f.y, f.orientation);
+    said += ", but ";
     if (const Fixed_Block* given = c->fixed_of(at->second)) {
-      if (std::fabs(given->x - f.x) > kSlack || std::fabs(given->y - f.y) > kSlack || given->orientation != f.orientation)
-        fail(said + ", but " + constraints_file + " fixes it at " + place_text(given->x, given->y, given->orientation));
+      if (std::fabs(given->x - f.x) > kSlack || std::fabs(given->y - f.y) > kSlack || given->orientation != f.orientation) {
+        said += constraints_file;
+        said += " fixes it at ";
+        fail(said + place_text(given->x, given->y, given->orientation));
+      }
       continue;  // the file's entry, which may fix a soft block's shape too
     }
-    if (!policy_allows(c->policy[k], f.orientation))
-      fail(said + ", but its orientation policy in " + constraints_file + " is " + policy_name(c->policy[k]) +
-           (c->policy[k] == Orientation_Policy::flip ? " (N, S, FN, FS)" : " (N only)"));
+    if (!policy_allows(c->policy[k], f.orientation)) {
+      said += "its orientation policy in ";
+      said += constraints_file;
+      said += " is ";
+      said += policy_name(c->policy[k]);
+      fail(said + (c->policy[k] == Orientation_Policy::flip ? " (N, S, FN, FS)" : " (N only)"));
+    }
     Fixed_Block fixed;
     fixed.block = at->second;
     fixed.x = f.x;
