@@ -298,7 +298,8 @@ bool orientation(const std::string& t) {
 }
 
 // "NAME X Y", then ": ORIENTATION" and "/FIXED" (or "/FIXED_NI"), each or not.
-void read_pl(const Bookshelf_Text& text, Bookshelf& d, const std::unordered_map<std::string, int>& kind) {
+void read_pl(const Bookshelf_Text& text, Bookshelf& d, const std::unordered_map<std::string, int>& kind,
+             bool fixed_blocks) {
   Line_Reader r(text.in, text.file);
   std::string line;
   while (r.next(line)) {
@@ -309,19 +310,26 @@ void read_pl(const Bookshelf_Text& text, Bookshelf& d, const std::unordered_map<
     const double x = exact_coordinate(r, t[1]);
     const double y = exact_coordinate(r, t[2]);
     std::size_t at = 3;
+    std::string orient = "N";
     if (at < t.size() && t[at] == ":") {
       if (at + 1 >= t.size() || !orientation(t[at + 1]))
         r.fail("expected an orientation (N, S, E, W, FN, FS, FE or FW) after ':', found '" +
                (at + 1 < t.size() ? t[at + 1] : std::string()) + "'");
+      orient = t[at + 1];
       at += 2;
     }
     std::string fixed;
     if (at < t.size() && (t[at] == "/FIXED" || t[at] == "/FIXED_NI")) fixed = t[at++];
     if (at < t.size()) r.fail("unexpected text '" + t[at] + "' after the position of '" + t[0] + "'");
     if (it->second >= 0) {
-      // Block positions are the floorplanner's to find; a fixed one it
-      // would move.
-      if (!fixed.empty()) r.fail("block '" + t[0] + "' is " + fixed + "; fixed blocks are not supported yet");
+      // Block positions are the floorplanner's to find, but where a fixed
+      // one goes is the user's: kept for a caller that holds it there.
+      if (fixed.empty()) continue;
+      if (!fixed_blocks) r.fail("block '" + t[0] + "' is " + fixed + "; fixed blocks are not supported yet");
+      Bookshelf_Block& b = d.blocks[static_cast<std::size_t>(it->second)];
+      if (b.fixed) r.fail("block '" + t[0] + "' fixed twice (lines " + std::to_string(b.fixed->line) + " and " +
+                          std::to_string(r.line()) + ")");
+      b.fixed = Bookshelf_Fixed{x, y, orient, fixed, r.line()};
       continue;
     }
     Bookshelf_Terminal& term = d.terminals[static_cast<std::size_t>(-1 - it->second)];
@@ -384,13 +392,13 @@ std::string comment_safe(std::string s) {
 }  // namespace
 
 Bookshelf read_bookshelf(const Bookshelf_Text& blocks, const Bookshelf_Text& nets, const Bookshelf_Text& pl,
-                         bool soft_blocks) {
+                         bool soft_blocks, bool fixed_blocks) {
   Bookshelf d;
   // >= 0: index of a block; < 0: -1 - index of a terminal.
   std::unordered_map<std::string, int> kind;
   read_blocks(blocks, d, kind, soft_blocks);
   read_nets(nets, d, kind);
-  read_pl(pl, d, kind);
+  read_pl(pl, d, kind, fixed_blocks);
   std::set<std::string> in_nets;
   for (const Bookshelf_Net& n : d.nets)
     for (const Bookshelf_Pin& p : n.pins) in_nets.insert(p.name);
@@ -401,11 +409,11 @@ Bookshelf read_bookshelf(const Bookshelf_Text& blocks, const Bookshelf_Text& net
 }
 
 Bookshelf read_bookshelf(const std::string& blocks_path, const std::string& nets_path, const std::string& pl_path,
-                         bool soft_blocks) {
+                         bool soft_blocks, bool fixed_blocks) {
   std::ifstream blocks = open_text(blocks_path);
   std::ifstream nets = open_text(nets_path);
   std::ifstream pl = open_text(pl_path);
-  return read_bookshelf({blocks, blocks_path}, {nets, nets_path}, {pl, pl_path}, soft_blocks);
+  return read_bookshelf({blocks, blocks_path}, {nets, nets_path}, {pl, pl_path}, soft_blocks, fixed_blocks);
 }
 
 std::string to_module_file(const Bookshelf& d, const std::string& design, const std::string& sources,

@@ -3,10 +3,19 @@
 #pragma once
 
 #include <istream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "errors/errors.h"
+
+/// Where a .pl line that ends in /FIXED (or /FIXED_NI) puts a block.
+struct Bookshelf_Fixed {
+  double x = 0, y = 0;             // lower-left corner, as the .pl gives it (fractions kept)
+  std::string orientation = "N";   // N, S, E, W, FN, FS, FE or FW
+  std::string mark = "/FIXED";     // or "/FIXED_NI"
+  int line = 0;                    // of the .pl
+};
 
 struct Bookshelf_Block {
   std::string name;
@@ -20,6 +29,8 @@ struct Bookshelf_Block {
   double area = 0;
   double min_aspect = 0;
   double max_aspect = 0;
+  /// Set when the .pl fixes the block (read_bookshelf's `fixed_blocks`).
+  std::optional<Bookshelf_Fixed> fixed;
 };
 
 struct Bookshelf_Terminal {
@@ -59,13 +70,15 @@ struct Bookshelf_Text {
 /// run of non-blank characters. A banner line ("UCLA nets 1.0", see
 /// banner.h) opens a file or not; "#" starts a comment. Throws Read_Error,
 /// "FILE:LINE: problem", on anything it cannot take: soft blocks too unless
-/// `soft_blocks`, and a block the .pl marks /FIXED (a terminal's /FIXED is
-/// what a pad is). Count lines that disagree with the file are warnings.
+/// `soft_blocks`, and a block the .pl marks /FIXED unless `fixed_blocks`
+/// (then kept in Bookshelf_Block::fixed; fixed twice is refused). A
+/// terminal's /FIXED is what a pad is. Count lines that disagree with the
+/// file are warnings.
 Bookshelf read_bookshelf(const Bookshelf_Text& blocks, const Bookshelf_Text& nets, const Bookshelf_Text& pl,
-                         bool soft_blocks = false);
+                         bool soft_blocks = false, bool fixed_blocks = false);
 /// read_bookshelf on the three files.
 Bookshelf read_bookshelf(const std::string& blocks_path, const std::string& nets_path, const std::string& pl_path,
-                         bool soft_blocks = false);
+                         bool soft_blocks = false, bool fixed_blocks = false);
 
 /// Names of the limits the module-file reader sets.
 constexpr std::size_t kMaxModuleName = 19;

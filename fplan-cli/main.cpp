@@ -13,6 +13,8 @@
 #include "api/outline.h"
 #include "api/pad_model.h"
 #include "api/run_constraints.h"
+#include "bookshelf/design_files.h"
+#include "bookshelf/pl_fixed.h"
 #include "constraints/constraints_json.h"
 #include "constraints/feasibility.h"
 #include "fplan-cli/options.h"
@@ -46,7 +48,10 @@ int fplan_main(int argc, char** argv) {
   if (!parsed.run) return parsed.status;
 
   Clo_Red_Graph fp;
-  const Loaded_Design design = load_design(o.input, fp);
+  // A Bookshelf design is read here, keeping the blocks its .pl fixes (which
+  // load_design refuses): they join the constraints below.
+  const std::optional<Bookshelf_Input> shelf = read_bookshelf_input(o.input);
+  const Loaded_Design design = shelf ? load_bookshelf(shelf->design, shelf->blocks_file, fp) : load_design(o.input, fp);
   if (!o.quiet)
     for (const std::string& n : design.notes) std::cerr << "fplan: note: " << n << '\n';
   if (effort_too_large(o.effort, fp.size()))
@@ -61,14 +66,18 @@ int fplan_main(int argc, char** argv) {
 
   // The constraints, read against the design as read (before a start
   // turns any block); constraints no placement meets are refused here.
+  // The blocks a Bookshelf design's .pl fixes are fixed blocks of them.
   std::optional<Constraints> constraints;
-  if (!o.constraints.empty()) {
-    const std::vector<Block_Shape> blocks = block_shapes(fp);
-    constraints.emplace(read_constraints_file(o.constraints, blocks));
+  const std::vector<Block_Shape> blocks = block_shapes(fp);
+  if (!o.constraints.empty()) constraints.emplace(read_constraints_file(o.constraints, blocks));
+  std::string constraints_from = o.constraints;  // where they come from, for the messages
+  if (shelf && add_pl_fixed(shelf->design, shelf->pl_file, blocks, o.constraints, constraints))
+    constraints_from += (o.constraints.empty() ? "" : " and ") + shelf->pl_file;
+  if (constraints) {
     // Constraints are in design units; the outline here is on the design's grid.
     const std::vector<std::string> problems =
         feasibility_problems(*constraints, blocks, width / fp.grid(), height / fp.grid());
-    for (const std::string& p : problems) std::cerr << "fplan: " << o.constraints << ": " << p << '\n';
+    for (const std::string& p : problems) std::cerr << "fplan: " << constraints_from << ": " << p << '\n';
     if (!problems.empty()) return EXIT_INPUT;
     // Before the start is set: the search, and the start, keep to them.
     limit_orientations(*constraints, fp);
@@ -110,7 +119,7 @@ int fplan_main(int argc, char** argv) {
       std::snprintf(head, sizeof head, ", outline %.6g x %.6g", width / fp.grid(), height / fp.grid());
       human << head;
     }
-    if (constraints) human << ", constraints " << o.constraints;
+    if (constraints) human << ", constraints " << constraints_from;
     human << std::endl;
     if (o.outlined()) human << "fplan: " << pads_line(settings.pads, o.pads.empty()) << std::endl;
     if (start) human << start_line(*start, o.outlined(), fp.grid()) << std::endl;

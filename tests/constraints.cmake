@@ -17,3 +17,9 @@ if(Python3_FOUND)
   add_test(NAME Constraints.SchemaTakesTheDocumentedExamples
            COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/constraints_schema.py ${PROJECT_SOURCE_DIR})
 endif()
+
+# Blocks a Bookshelf design's .pl fixes: the reader, their joining the
+# constraints, and fplan's runs checked against them.
+fplan_test(test_pl_fixed test_pl_fixed.cpp)
+target_link_libraries(test_pl_fixed PRIVATE bookshelf fplan_constraints nlohmann_json::nlohmann_json)
+add_dependencies(test_pl_fixed fplan)

@@ -266,15 +266,21 @@ TEST(BookshelfPlacementLines, FixedBlocksAreRefusedFixedPadsTaken) {
   }
 }
 
-TEST(BookshelfPlacementLines, FplanRefusesAFixedBlockInOneLine) {
+// fplan itself takes the block the design fixes (by its own name, of any
+// characters) as a fixed block of its constraints: the run is checked
+// against it, and says so either way.
+TEST(BookshelfPlacementLines, FplanHoldsRunsToAFixedBlockByItsOwnName) {
   Work_Dir dir;
   Texts t = design_named("a", kLongB, "c", "s");
   t.pl = replaced(t.pl, kLongB + " 0 0\n", kLongB + " 10 10 : N /FIXED\n");
   write_design(dir / "d", t);
   const Outcome r = run_in(dir.path(), "-s 1 --effort 1 -o out d");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "fplan: d.pl:4: block '" + kLongB + "' is /FIXED; fixed blocks are not supported yet\n");
-  EXPECT_FALSE(fs::exists(dir / "out.pl"));
+  ASSERT_TRUE(r.status == 0 || r.status == 5) << r.err;
+  const bool in_place = slurp(dir / "out.pl").find("\n" + kLongB + "\t10\t10\t: N /FIXED\n") != std::string::npos;
+  EXPECT_EQ(r.status == 0, in_place) << r.err;
+  if (!in_place) {
+    EXPECT_NE(r.err.find("fplan: best run: " + kLongB + ": fixed "), std::string::npos) << r.err;
+  }
 }
 
 // ---- module-file keywords ----
