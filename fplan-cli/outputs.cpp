@@ -1,5 +1,7 @@
 #include "fplan-cli/outputs.h"
 
+#include <cmath>
+
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -75,7 +77,8 @@ Layout layout_of(const Outcome& out) {
     b.orient = kOrients[(turned ? 4 : 0) + (mirror & (kMirrorX | kMirrorY))];
     // FIXED only where the block lies as the constraints fix it.
     if (const Fixed_Block* f = out.constraints ? out.constraints->fixed_of(static_cast<int>(k)) : nullptr)
-      b.fixed = f->x == static_cast<double>(at.x) && f->y == static_cast<double>(at.y) &&
+      // (the constraints in design units, the placement on the design's grid)
+      b.fixed = std::llround(f->x * out.fp.grid()) == at.x && std::llround(f->y * out.fp.grid()) == at.y &&
                 f->orientation == orientation_name(turned, mirror);
     const Soft_Shape* shape = out.fp.soft_shape(k);
     for (std::size_t p = 0; p < m.pins.size(); ++p) {
