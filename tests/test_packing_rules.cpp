@@ -127,8 +127,9 @@ TEST(PackingRules, RandomRulesHoldInEveryPacking) {
         SCOPED_TRACE("trial " + std::to_string(trial) + ", modules " + std::to_string(a) + ", " + std::to_string(b));
         EXPECT_FALSE(overlap(box[i], box[j]));
         const bool one_group = r.group[i] >= 0 && r.group[i] == r.group[j];
-        if (!one_group)
+        if (!one_group) {
           EXPECT_TRUE(halos_kept(box[i], box[j], r.halo_x[i], r.halo_y[i], r.halo_x[j], r.halo_y[j]));
+        }
       }
 
     // A reference kept for these orders packs them the same.
