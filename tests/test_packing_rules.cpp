@@ -114,8 +114,12 @@ TEST(PackingRules, RandomRulesHoldInEveryPacking) {
       } else {
         EXPECT_GE(x[i], r.x_least[i]);
         EXPECT_GE(y[i], r.y_least[i]);
-        if (r.to_right[i] && r.outline_width > 0) EXPECT_GE(box[i].x1, r.outline_width);
-        if (r.to_top[i] && r.outline_height > 0) EXPECT_GE(box[i].y1, r.outline_height);
+        if (r.to_right[i] && r.outline_width > 0) {
+          EXPECT_GE(box[i].x1, r.outline_width);
+        }
+        if (r.to_top[i] && r.outline_height > 0) {
+          EXPECT_GE(box[i].y1, r.outline_height);
+        }
         for (const Rule_Box& b : r.blockages) EXPECT_FALSE(overlap(box[i], {b.x0, b.y0, b.x1, b.y1}));
       }
       EXPECT_LE(box[i].x1, W);
