@@ -15,10 +15,28 @@ constexpr std::size_t kWindows[] = {10, 20, 40, 80, 160, 0};
 void init_skyline(Clo_Red_Graph& fp, double width, double height, bool for_wire) {
   const Modules& modules = fp.get_modules();
   const auto N = static_cast<std::size_t>(fp.size());
+  // Under rules, fixed modules and blockages are obstacles the others are
+  // packed around (grown by the fixed modules' halos), and the fixed ones
+  // stand where they are fixed.
+  const Placement_Rules& rules = fp.rules();
+  const auto fixed = [&](std::size_t k) { return rules.active() && rules.fixed[k + 1] != 0; };
+  std::vector<Skyline_Obstacle> obstacles;
+  if (rules.active()) {
+    for (const Rule_Box& b : rules.blockages) obstacles.push_back({b.x0, b.y0, b.x1, b.y1});
+    for (const int l : rules.fixed_labels) {
+      const auto i = static_cast<std::size_t>(l);
+      const int hx = 2 * rules.halo_x[i], hy = 2 * rules.halo_y[i];
+      obstacles.push_back({rules.x_least[i] - hx, rules.y_least[i] - hy, rules.x_most[i] + hx, rules.y_most[i] + hy});
+    }
+  }
   std::vector<Skyline_Item> items(N);
   for (std::size_t k = 0; k < N; ++k) {
     const Module& m = modules[k];
     auto& shapes = items[k].shapes;
+    if (fixed(k)) {
+      shapes.emplace_back(m.width, m.height);  // not packed: stands where fixed
+      continue;
+    }
     if (const Soft_Shape* soft = fp.soft_shape(k)) {
       for (const auto& [first, last] : soft->spans)
         for (int w = first; w <= last; ++w) shapes.emplace_back(w, soft_height(soft->area, w));
@@ -40,20 +58,25 @@ void init_skyline(Clo_Red_Graph& fp, double width, double height, bool for_wire)
   // first window whose packing fits under `height` is taken, else the best
   // fit among all.
   const std::int64_t strip = static_cast<std::int64_t>(std::floor(width));
-  const std::vector<int> order = connection_order(fp);
-  std::vector<Skyline_Item> ordered(N);
-  for (std::size_t i = 0; i < N; ++i) ordered[i] = items[static_cast<std::size_t>(order[i])];
+  std::vector<int> order;
+  for (const int k : connection_order(fp))
+    if (!fixed(static_cast<std::size_t>(k))) order.push_back(k);
+  const std::size_t packed = order.size();
+  std::vector<Skyline_Item> ordered(packed);
+  for (std::size_t i = 0; i < packed; ++i) ordered[i] = items[static_cast<std::size_t>(order[i])];
   std::vector<Skyline_Place> by_order;
   for (const std::size_t window : kWindows) {
     if (window > 0 && !for_wire) continue;
-    by_order = skyline_pack(ordered, strip, window);
+    by_order = skyline_pack(ordered, strip, window, obstacles);
     std::int64_t top = 0;
-    for (std::size_t i = 0; i < N; ++i)
+    for (std::size_t i = 0; i < packed; ++i)
       top = std::max(top, by_order[i].y + ordered[i].shapes[static_cast<std::size_t>(by_order[i].shape)].second);
     if (static_cast<double>(top) <= height) break;
   }
   std::vector<Skyline_Place> places(N);
-  for (std::size_t i = 0; i < N; ++i) places[static_cast<std::size_t>(order[i])] = by_order[i];
+  for (std::size_t i = 0; i < packed; ++i) places[static_cast<std::size_t>(order[i])] = by_order[i];
+  for (std::size_t k = 0; k < N; ++k)
+    if (fixed(k)) places[k] = {rules.x_least[k + 1], rules.y_least[k + 1], 0};
 
   std::vector<Placed_Rect> rects(N);
   std::vector<char> turned(N, 0);

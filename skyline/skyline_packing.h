@@ -32,3 +32,16 @@ struct Skyline_Place {
 /// (std::invalid_argument).
 std::vector<Skyline_Place> skyline_pack(const std::vector<Skyline_Item>& items, std::int64_t width,
                                         std::size_t window = 0);
+
+/// A rectangle [x0, x1) x [y0, y1) of the strip no item may cover.
+struct Skyline_Obstacle {
+  std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+/// As above, around `obstacles`: an item goes only where it covers none of
+/// them (in the shape and at the side of its stretch that allow it); the
+/// part of a stretch an obstacle stands on is raised to the obstacle's top,
+/// and a stretch nothing fits in is raised to its lower neighbour or the
+/// lowest obstacle above it, whichever is lower.
+std::vector<Skyline_Place> skyline_pack(const std::vector<Skyline_Item>& items, std::int64_t width,
+                                        std::size_t window, const std::vector<Skyline_Obstacle>& obstacles);
