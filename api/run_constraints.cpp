@@ -84,6 +84,14 @@ void apply_constraints(const Constraints& c, Clo_Red_Graph& fp, double outline_w
       r.to_bottom[l] = boundary_bottom(*b) ? 1 : 0;
       r.to_top[l] = boundary_top(*b) ? 1 : 0;
     }
+    if (const auto& region = c.region[i]; region && fp.soft_shape(i) == nullptr && fp.may_turn(i)) {
+      // A block that fits its region in one orientation only keeps it.
+      const Module& m = fp.get_modules()[i];
+      const double w = (m.rotated ? m.height : m.width) / g, h = (m.rotated ? m.width : m.height) / g;
+      const bool as_read = w <= region->width() + kSlack && h <= region->height() + kSlack;
+      const bool turned = h <= region->width() + kSlack && w <= region->height() + kSlack;
+      if (as_read != turned) fp.keep_turn(i, turned);
+    }
     if (const auto& region = c.region[i]) {
       r.x_least[l] = std::max(r.x_least[l], up(region->x0, g));
       r.y_least[l] = std::max(r.y_least[l], up(region->y0, g));

@@ -8,7 +8,9 @@ area), and a random constraints set that placement meets
 blockages, regions, flip for most blocks). Then fplan runs each seed with
 and without the constraints, in each mode; every constrained placement is
 checked by fplan-check. Prints one table row per design and mode: runs
-meeting everything, median wire with and without constraints, their ratio.
+meeting everything, median wire with and without constraints, their ratio,
+and the CPU time of a move with constraints over one without (medians of
+moves made per CPU second).
 
   bench/constraints_bench.py --build build -t 10 --seeds 1-10 [designs]
 
@@ -73,8 +75,8 @@ def main():
     seeds = seeds_of(a.seeds)
     out_dir = a.keep or tempfile.mkdtemp(prefix="constraints-bench-")
     os.makedirs(out_dir, exist_ok=True)
-    print("| design | mode | met | wire med (constrained) | wire med (free) | ratio | cpu/run med |")
-    print("|---|---|---:|---:|---:|---:|---:|")
+    print("| design | mode | met | wire med (constrained) | wire med (free) | ratio | cpu/run med | move cost ratio |")
+    print("|---|---|---:|---:|---:|---:|---:|---:|")
     for design in designs:
         present = design if os.path.exists(design) else design + ".blocks"
         if not os.path.exists(present):
@@ -112,12 +114,16 @@ def main():
                                                    f"{name}-{mode}-c{s}")))
                     jobs.append((s, "f", ex.submit(fplan_json, fplan, design, common, out_dir, f"{name}-{mode}-f{s}")))
                 results = [(s, k, f.result()) for s, k, f in jobs]
-            met, wc, wf, cpu = 0, [], [], []
+            met, wc, wf, cpu, rate_c, rate_f = 0, [], [], [], [], []
             for s, kind, (d, pl) in results:
                 best = d["best"]
+                run0 = d["runs"][0]
+                rate = run0.get("perturbations", 0) / max(run0.get("cpu_seconds", 0), 1e-9)
                 if kind == "f":
                     wf.append(best["wire"])
+                    rate_f.append(rate)
                     continue
+                rate_c.append(rate)
                 wc.append(best["wire"])
                 cpu.append(d["runs"][0].get("cpu_seconds", 0))
                 r = run([check, design, pl, "--outline", outline, "--constraints", cons])
@@ -126,8 +132,9 @@ def main():
                 else:
                     print(f"{name} {mode} seed {s}: {(r.stdout + r.stderr).strip()[:300]}", file=sys.stderr)
             mc, mf = statistics.median(wc), statistics.median(wf)
+            slow = statistics.median(rate_f) / max(statistics.median(rate_c), 1e-9)
             print(f"| {name} | {mode} | {met}/{len(wc)} | {mc:,.0f} | {mf:,.0f} | {mc / mf:.3f} | "
-                  f"{statistics.median(cpu):.2f} |", flush=True)
+                  f"{statistics.median(cpu):.2f} | {slow:.2f} |", flush=True)
 
 
 if __name__ == "__main__":

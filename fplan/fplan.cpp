@@ -141,6 +141,16 @@ void FloorPlan::freeze(std::size_t k, bool turned, unsigned char mirror, int sof
   frozen_[k] = 1;
 }
 
+void FloorPlan::keep_turn(std::size_t k, bool turned) {
+  if (k >= static_cast<std::size_t>(modules_N)) throw Engine_Error("keep_turn: no module " + std::to_string(k));
+  Module& m = modules[k];
+  if (m.type != MT_Soft && turned != m.rotated) {
+    int w = 0, h = 0;
+    rotate_module(static_cast<int>(k) + 1, w, h);
+  }
+  limit_orientations(k, false, may_mirror(k));
+}
+
 bool FloorPlan::make_soft(int index, std::int64_t area, double min_aspect, double max_aspect, std::string& why) {
   return make_soft(index, area, soft_area_limit(static_cast<double>(area), 1), min_aspect, max_aspect, why);
 }

@@ -127,6 +127,10 @@ class FloorPlan {
   /// It may then neither turn nor mirror. For modules a placement fixes in
   /// place.
   void freeze(std::size_t k, bool turned, unsigned char mirror, int soft_width);
+  /// Turns hard module k (0-based) a quarter from its outline as read when
+  /// `turned`, else keeps it as read, and keeps it so: it may no longer
+  /// turn (its mirror stays free as it was).
+  void keep_turn(std::size_t k, bool turned);
   bool frozen(std::size_t k) const { return k < frozen_.size() && frozen_[k] != 0; }
   bool may_turn(std::size_t k) const { return k >= no_turn_.size() || no_turn_[k] == 0; }
   bool may_mirror(std::size_t k) const { return k >= no_mirror_.size() || no_mirror_[k] == 0; }

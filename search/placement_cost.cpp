@@ -25,7 +25,7 @@ double Placement_Cost::outline_excess(const Clo_Red_Graph& fp) const {
 double Placement_Cost::weigh(Clo_Red_Graph& fp, const Cost_Weights& w) {
   weights_ = w;
   const double excess =
-      penalty_ > 0 ? outline_excess(fp) + rule_length_ * static_cast<double>(misses_) : 0.0;
+      penalty_ > 0 ? outline_factor_ * outline_excess(fp) + rule_length_ * static_cast<double>(misses_) : 0.0;
   const double cost = weighed_cost(w, fp.getArea(), fp.getWire(), penalty_, excess);
   fp.set_cost(cost);
   return cost;

@@ -28,6 +28,12 @@ class Placement_Cost {
   }
   /// What the current packing misses of the rules (0 without rules).
   std::int64_t rule_misses() const { return misses_; }
+  /// Weighs the area outside the outline `outline_factor` times and a
+  /// rule's missed length `rule_factor` times as much as before.
+  void raise_penalties(double outline_factor, double rule_factor) {
+    outline_factor_ *= outline_factor;
+    rule_length_ *= rule_factor;
+  }
 
   /// Packs the current placement (unless packed since its last change),
   /// brings its wire length up to date when `w` weighs wire, and weighs
@@ -62,6 +68,7 @@ class Placement_Cost {
   Outline outline_;
   double penalty_ = 0;
   double rule_length_ = 0;
+  double outline_factor_ = 1;
   std::int64_t misses_ = 0;  // of the packing of packed_at_
   Wire_Model wire_;
   // The engine's change count when its packing and its wire length were

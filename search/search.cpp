@@ -33,6 +33,10 @@ constexpr int kClockEvery = 16;
 // Cost of a unit of area outside the fixed outline, in units of the area
 // term of the cost.
 constexpr double kOutlineWeight = 5.0;
+// Under placement rules: the rise of a missed penalty's weight per
+// temperature step, and the most rises (1.2^25: about a hundredfold).
+constexpr double kPenaltyRise = 1.2;
+constexpr int kMostRaises = 25;
 
 // The settings by design size (fit_to_design); what each was measured to
 // do is in docs/results.md, "Search settings by design". Large designs start
@@ -323,6 +327,7 @@ class Stages {
     }
     if (cooling_.budgeted()) rate_ = MT / std::max(run_.elapsed() - step_start, 1e-6);
     if (o_.mirror_steps && wire_mode_) mirror_step();
+    if (run_.ruled() && !run_.have_fit()) raise_penalties();
     cooling_.cool(count, chain_.std_var(), [this] { return run_.elapsed(); });
     const float reject_rate = MT > 0 ? static_cast<float>(reject) / static_cast<float>(MT) : 0.0f;
     if (o_.report) {
@@ -408,6 +413,30 @@ class Stages {
     }
   }
 
+  // Under rules, while no placement has met them all in the outline, what
+  // the current placement misses weighs more from step to step: the search
+  // is driven toward them as it cools. The costs of the current and the
+  // best placement are weighed again.
+  void raise_penalties() {
+    if (raised_ >= kMostRaises) return;
+    Placement_Cost& cost = run_.cost();
+    fp_.recover(current_);
+    run_.evaluate();
+    const bool outside = !run_.fits();
+    const bool missed = cost.rule_misses() > 0;
+    if (!outside && !missed) return;
+    ++raised_;
+    cost.raise_penalties(outside ? kPenaltyRise : 1.0, missed ? kPenaltyRise : 1.0);
+    fp_.recover(best_);
+    best_cost_ = run_.evaluate();
+    fp_.recover(current_);
+    pre_cost_ = run_.evaluate();
+    if (pre_cost_ < best_cost_) {
+      best_cost_ = pre_cost_;
+      best_ = current_;
+    }
+  }
+
   // The step ends at its current placement with every module's mirror of
   // least wire: mirrors change the wire, never the packing.
   void mirror_step() {
@@ -431,6 +460,7 @@ class Stages {
   const bool wire_mode_;
   const bool screen_candidates_;
   bool cold_from_best_;  // cleared once the cold stage begins from the best
+  int raised_ = 0;       // raise_penalties made
   Solution best_;
   Solution current_;  // the last accepted placement
   double best_cost_;

@@ -45,7 +45,7 @@ void init_skyline(Clo_Red_Graph& fp, double width, double height, bool for_wire)
       const int w = m.rotated ? m.height : m.width;
       const int h = m.rotated ? m.width : m.height;
       if (!fp.may_turn(k)) {
-        shapes.emplace_back(w, h);  // as read only
+        shapes.emplace_back(m.width, m.height);  // as it is only
         continue;
       }
       shapes.emplace_back(std::min(w, h), std::max(w, h));
@@ -89,7 +89,7 @@ void init_skyline(Clo_Red_Graph& fp, double width, double height, bool for_wire)
       soft_widths[k] = w;
     } else {
       const int read_w = m.rotated ? m.height : m.width;
-      turned[k] = (w != read_w) ? 1 : 0;
+      turned[k] = fp.may_turn(k) ? ((w != read_w) ? 1 : 0) : (m.rotated ? 1 : 0);
     }
   }
   int overlaps = 0;
