@@ -354,3 +354,23 @@ TEST(FplanConstraints, StartTakesFixedMarksOnTheBlocksTheConstraintsFix) {
 }
 
 }  // namespace
+
+// The search keeps to the constraints: on the example every run meets them
+// all (the fixed blocks, halos and blockage by construction, the edges,
+// region and group by its cost), each placement passing fplan-check.
+TEST(FplanConstraints, TheSearchMeetsTheExampleInEveryRun) {
+  Work_Dir dir;
+  const std::string design = test_files::examples("constrained");
+  const std::string cons = test_files::examples("constrained.json");
+  for (int seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const program_run::Result r =
+        run(test_files::fplan_exe(), dir,
+            {"-q", "-s", std::to_string(seed), "--effort", "1", "-m", "wire", "--outline", "140,110", "--constraints",
+             cons, "-o", "out", design});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const program_run::Result c =
+        run(test_files::fplan_check_exe(), dir, {design, "out.pl", "--outline", "140,110", "--constraints", cons});
+    EXPECT_EQ(c.status, 0) << c.out << c.err;
+  }
+}
