@@ -116,14 +116,19 @@ Undo_Step Move_Policy::rule_move() {
   int to_first = from_first, to_second = from_second;
   const bool left = r.to_left[i] != 0, right = r.to_right[i] != 0, bottom = r.to_bottom[i] != 0, top = r.to_top[i] != 0;
   const bool either = random_.next() % 2 == 0;
-  if (left && bottom) to_first = 0;
-  else if (right && top) to_first = N - 1;
-  else if (left && top) to_second = 0;
-  else if (right && bottom) to_second = N - 1;
-  else if (left) to_second = 0;
-  else if (bottom) to_second = N - 1;
-  else if (right) (either ? to_first : to_second) = N - 1;
-  else if (top) either ? (to_second = 0) : (to_first = N - 1);
+  if (left && bottom) {
+    to_first = 0;
+  } else if (right && top) {
+    to_first = N - 1;
+  } else if (left) {  // with top or not: first in the second order serves both
+    to_second = 0;
+  } else if (bottom) {  // with right or not: last in the second order serves both
+    to_second = N - 1;
+  } else if (right) {
+    (either ? to_first : to_second) = N - 1;
+  } else if (top) {
+    either ? (to_second = 0) : (to_first = N - 1);
+  }
   fp_.move_module(module, to_first, to_second);
   return {Move_Kind::insertion, module, from_first, false, from_second};
 }
