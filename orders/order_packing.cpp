@@ -169,29 +169,33 @@ struct Pack_State {
 
   // Pushes the w x h module with corner (x, y) right or up until it
   // overlaps no obstacle: the shorter push, unless only the other keeps it
-  // within the outline.
+  // at its edge, within its region and within the outline.
   static void clear_obstacles(const Placement_Rules& r, std::size_t l, int w, int h, int& x, int& y) {
-    const std::size_t boxes = r.blockages.size();
-    const std::size_t total = boxes + r.fixed_labels.size();
+    const std::size_t total = r.obstacles.size();
     if (total == 0) return;
+    const Rule_Box* const boxes = r.obstacles.data();
+    const int hx = r.halos ? r.halo_x[l] : 0;
+    const int hy = r.halos ? r.halo_y[l] : 0;
     for (bool pushed = true; pushed;) {
       pushed = false;
       for (std::size_t k = 0; k < total; ++k) {
-        Rule_Box o;
-        if (k < boxes) {
-          o = r.blockages[k];
-        } else {
-          const auto f = static_cast<std::size_t>(r.fixed_labels[k - boxes]);
-          // The fixed module's corner and size are its rule's: its x_least
-          // and y_least, and the extents its far sides were given.
-          const bool one_group = r.group[f] >= 0 && r.group[f] == r.group[l];  // no halos between them
-          const int gx = one_group ? 0 : r.halo_x[f] + r.halo_x[l];
-          const int gy = one_group ? 0 : r.halo_y[f] + r.halo_y[l];
-          o = {r.x_least[f] - gx, r.y_least[f] - gy, r.x_most[f] + gx, r.y_most[f] + gy};
+        Rule_Box o = boxes[k];
+        if (r.halos && r.obstacle_label[k] != 0) {
+          // A fixed module keeps both halos, unless both are of one group.
+          const auto f = static_cast<std::size_t>(r.obstacle_label[k]);
+          if (!(r.group[f] >= 0 && r.group[f] == r.group[l])) {
+            o = {o.x0 - hx, o.y0 - hy, o.x1 + hx, o.y1 + hy};
+          } else {
+            o = {r.x_least[f], r.y_least[f], r.x_most[f], r.y_most[f]};
+          }
         }
         if (x >= o.x1 || x + w <= o.x0 || y >= o.y1 || y + h <= o.y0) continue;
-        const bool right_fits = r.outline_width <= 0 || o.x1 + w <= r.outline_width;
-        const bool up_fits = r.outline_height <= 0 || o.y1 + h <= r.outline_height;
+        // A push that leaves the module's edge, its region or the outline
+        // is taken only when the other does too.
+        const bool right_fits = (r.outline_width <= 0 || o.x1 + w <= r.outline_width) &&
+                                (r.x_most[l] < 0 || o.x1 + w <= r.x_most[l]) && !r.to_left[l] && !r.to_right[l];
+        const bool up_fits = (r.outline_height <= 0 || o.y1 + h <= r.outline_height) &&
+                             (r.y_most[l] < 0 || o.y1 + h <= r.y_most[l]) && !r.to_bottom[l] && !r.to_top[l];
         const bool go_right = right_fits == up_fits ? o.x1 - x <= o.y1 - y : right_fits;
         (go_right ? x : y) = go_right ? o.x1 : o.y1;
         pushed = true;

@@ -42,6 +42,13 @@ void Placement_Rules::stamp() {
     if (fixed[k]) fixed_labels.push_back(static_cast<int>(k));
     halos = halos || halo_x[k] > 0 || halo_y[k] > 0;
   }
+  obstacles = blockages;
+  obstacle_label.assign(blockages.size(), 0);
+  for (const int l : fixed_labels) {
+    const auto i = static_cast<std::size_t>(l);
+    obstacles.push_back({x_least[i] - halo_x[i], y_least[i] - halo_y[i], x_most[i] + halo_x[i], y_most[i] + halo_y[i]});
+    obstacle_label.push_back(l);
+  }
   Digest d;
   for (const std::vector<int>* v : {&x_least, &y_least, &halo_x, &halo_y, &x_most, &y_most, &group}) d.add_all(*v);
   for (const std::vector<char>* v : {&fixed, &to_left, &to_right, &to_bottom, &to_top}) d.add_all(*v);

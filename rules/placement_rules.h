@@ -24,6 +24,12 @@ struct Placement_Rules {
   std::vector<Rule_Box> blockages;    // no module covers any part of these
   std::vector<std::vector<int>> groups;  // labels that form one connected cluster
   std::vector<int> fixed_labels;      // the fixed modules, obstacles to the others
+  // What a packed module keeps clear of, made by stamp(): the blockages,
+  // then each fixed module grown by its own halo (by the other module's
+  // too, where halos apply, when packing); the fixed module's label, 0 for
+  // a blockage.
+  std::vector<Rule_Box> obstacles;
+  std::vector<int> obstacle_label;
   // The frame the edge rules name: the fixed outline, or (0: none) the chip.
   int outline_width = 0, outline_height = 0;
   bool halos = false;  // some halo is not 0
