@@ -577,9 +577,10 @@ std::string read_bookshelf_design(const std::uint8_t* data, std::size_t size) {
     loaded = load_bookshelf(d, "fuzz.blocks", fp);
   } catch (const Read_Error& e) {
     // What a design the Bookshelf reader took may still meet: a pin offset
-    // too far out, blocks too large together, a soft block of no whole shape.
+    // too far out, blocks too large together, a pin placed beyond what the
+    // engine's coordinates hold, a soft block of no whole shape.
     const std::string what = e.what();
-    for (const char* why : {"lies too far out", "modules too large", "soft block '"})
+    for (const char* why : {"lies too far out", "modules too large", "out of the int range", "soft block '"})
       if (what.find(why) != std::string::npos) return "";
     return "a design the Bookshelf reader took was refused: " + what;
   }
