@@ -99,13 +99,10 @@ int Clo_Red_Graph::slide_for_wire(const std::function<bool()>& stop) {
           if (j == i) continue;
           const Module_Info& o = modules_info[j];
           others_reach_extent = others_reach_extent || (in_x ? o.rx : o.ry) == extent;
-          if (!ruled) {
-            keep_from(o, 0, 0);
-          } else {
-            const std::size_t k = j + 1;
-            const std::int64_t gx = rules_.halo_x[l] + rules_.halo_x[k], gy = rules_.halo_y[l] + rules_.halo_y[k];
-            keep_from(o, in_x ? gx : gy, in_x ? gy : gx);
-          }
+          const std::size_t k = j + 1;
+          const std::int64_t gx = ruled ? rules_.halo_x[l] + rules_.halo_x[k] : 0;
+          const std::int64_t gy = ruled ? rules_.halo_y[l] + rules_.halo_y[k] : 0;
+          keep_from(o, in_x ? gx : gy, in_x ? gy : gx);
         }
         if (ruled)
           for (const Rule_Box& b : rules_.blockages) keep_from({b.x0, b.y0, b.x1, b.y1, 0, 0, 0}, 0, 0);

@@ -128,13 +128,8 @@ void FloorPlan::limit_orientations(std::size_t k, bool turn, bool mirror) {
 void FloorPlan::freeze(std::size_t k, bool turned, unsigned char mirror, int soft_width) {
   if (k >= static_cast<std::size_t>(modules_N)) throw Engine_Error("freeze: no module " + std::to_string(k));
   Module& m = modules[k];
-  const int label = static_cast<int>(k) + 1;
-  if (m.type == MT_Soft) {
-    if (soft_width > 0 && soft_width != m.width) reshape_module(label, soft_width);
-  } else if (turned != m.rotated) {
-    int w = 0, h = 0;
-    rotate_module(label, w, h);
-  }
+  if (m.type == MT_Soft && soft_width > 0 && soft_width != m.width) reshape_module(static_cast<int>(k) + 1, soft_width);
+  keep_turn(k, turned);  // a soft module never turns
   m.mirror = mirror;
   limit_orientations(k, false, false);
   frozen_.resize(static_cast<std::size_t>(modules_N), 0);

@@ -21,13 +21,13 @@ void init_skyline(Clo_Red_Graph& fp, double width, double height, bool for_wire)
   const Placement_Rules& rules = fp.rules();
   const auto fixed = [&](std::size_t k) { return rules.active() && rules.fixed[k + 1] != 0; };
   std::vector<Skyline_Obstacle> obstacles;
-  if (rules.active()) {
-    for (const Rule_Box& b : rules.blockages) obstacles.push_back({b.x0, b.y0, b.x1, b.y1});
-    for (const int l : rules.fixed_labels) {
-      const auto i = static_cast<std::size_t>(l);
-      const int hx = 2 * rules.halo_x[i], hy = 2 * rules.halo_y[i];
-      obstacles.push_back({rules.x_least[i] - hx, rules.y_least[i] - hy, rules.x_most[i] + hx, rules.y_most[i] + hy});
-    }
+  for (std::size_t k = 0; rules.active() && k < rules.obstacles.size(); ++k) {
+    // A fixed module's box holds its halo once; its neighbours' is taken as
+    // as large again.
+    const Rule_Box& b = rules.obstacles[k];
+    const auto f = static_cast<std::size_t>(rules.obstacle_label[k]);
+    const int hx = f > 0 ? rules.halo_x[f] : 0, hy = f > 0 ? rules.halo_y[f] : 0;
+    obstacles.push_back({b.x0 - hx, b.y0 - hy, b.x1 + hx, b.y1 + hy});
   }
   std::vector<Skyline_Item> items(N);
   for (std::size_t k = 0; k < N; ++k) {

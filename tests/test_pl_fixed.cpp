@@ -148,6 +148,13 @@ TEST(PlFixedBlocks, TheyJoinTheConstraintsAndAFileThatFixesThemMustAgree) {
 
 // ---- fplan ----
 
+// The design d (.blocks, .nets and its .pl fixing b) in `dir`.
+void write_design(const Work_Dir& dir) {
+  write_file(dir / "d.blocks", kBlocks);
+  write_file(dir / "d.nets", kNets);
+  write_file(dir / "d.pl", kPl);
+}
+
 struct Run_Case {
   const char* name;
   std::string json;  // written to c.json and given when not empty
@@ -182,9 +189,7 @@ TEST(FplanPlFixed, EveryRunIsCheckedAgainstTheBlockTheDesignFixes) {
   for (const Run_Case& k : cases) {
     SCOPED_TRACE(k.name);
     Work_Dir dir;
-    write_file(dir / "d.blocks", kBlocks);
-    write_file(dir / "d.nets", kNets);
-    write_file(dir / "d.pl", kPl);
+    write_design(dir);
     std::vector<std::string> args{"-s", "1", "-n", "2", "--effort", "1", "-o", "out", "--json", "s.json"};
     if (!k.json.empty()) {
       write_file(dir / "c.json", k.json);
@@ -258,9 +263,7 @@ TEST(FplanPlFixed, RefusedBeforeAnySearchNamingBothFiles) {
   for (const Run_Case& k : cases) {
     SCOPED_TRACE(k.name);
     Work_Dir dir;
-    write_file(dir / "d.blocks", kBlocks);
-    write_file(dir / "d.nets", kNets);
-    write_file(dir / "d.pl", kPl);
+    write_design(dir);
     write_file(dir / "c.json", k.json);
     const program_run::Result r =
         program_run::run(test_files::fplan_exe(), {"-s", "1", "--constraints", "c.json", "-o", "out", "--json", "s.json", "d"},
@@ -276,9 +279,7 @@ TEST(FplanPlFixed, RefusedBeforeAnySearchNamingBothFiles) {
 TEST(FplanPlFixed, TheDesignsOwnPlServesAsTheStart) {
   // The start's /FIXED on b is taken: the .pl fixes b.
   Work_Dir dir;
-  write_file(dir / "d.blocks", kBlocks);
-  write_file(dir / "d.nets", kNets);
-  write_file(dir / "d.pl", kPl);
+  write_design(dir);
   const program_run::Result r = program_run::run(
       test_files::fplan_exe(), {"-q", "-s", "1", "--effort", "1", "--start", "d.pl", "d"}, program_run::in_dir(dir.path()));
   EXPECT_TRUE(r.status == 0 || r.status == 5) << r.err;
