@@ -54,7 +54,9 @@ Run_Result run_once(Clo_Red_Graph& fp, const Run_Settings& s, int run, std::uint
     fp.init_rows(s.outline_width);
     if (cold) {
       fp.packing();
-      if (fp.getHeight() > s.outline_height) init_skyline(fp, s.outline_width, s.outline_height, s.mode != 'a');
+      // Under rules the start also puts the tied modules at their edges.
+      if (fp.getHeight() > s.outline_height || fp.active_rules() != nullptr)
+        init_skyline(fp, s.outline_width, s.outline_height, s.mode != 'a');
     }
   } else if (cold)
     fp.init_rows(std::sqrt(static_cast<double>(fp.getTotalArea())));

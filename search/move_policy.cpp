@@ -57,15 +57,25 @@ void Move_Policy::sampling_move() {
     int b = 1;
     while (place[static_cast<std::size_t>(b)] != next) ++b;
     fp_.sequence_swap(a, b, in_plus);
-    return;
+  } else {
+    turn(random_.next() % N + 1);
   }
-  turn(random_.next() % N + 1);
+  settle();
+}
+
+bool Move_Policy::settle() {
+  settled_.clear();
+  if (!edges_.any() || !fp_.keep_orders() || !edges_.settle(fp_.orders_, settled_)) return false;
+  fp_.orders_changed();
+  return true;
 }
 
 void Move_Policy::annealing_move(const Stage_Moves& stage) {
   if (!fp_.has_soft() && rebuild_fits(fp_) && random_.next() % 1000 < kMoveTuning.rebuild_per_mille &&
-      fp_.rebuild_edge(kMoveTuning.rebuild_modules))
+      fp_.rebuild_edge(kMoveTuning.rebuild_modules)) {
+    settle();
     return;
+  }
   filtered_move(stage);
 }
 
@@ -76,8 +86,9 @@ void Move_Policy::filtered_move(const Stage_Moves& stage) {
   const std::int64_t start_wire = fp_.getWire();
   const Move_Weights weights = weights_for(stage.weights);
   for (int k = 1;; ++k) {
-    const Undo_Step done = random_.next() % 100 < stage.critical_percent ? critical_move(weights, start)
-                                                                       : random_move(weights);
+    Undo_Step done = random_.next() % 100 < stage.critical_percent ? critical_move(weights, start)
+                                                                 : random_move(weights);
+    done.settled = settle();
     if (k == stage.tries) return;  // kept unweighed
     if (cost_.evaluate_within(fp_, before, start_wire, kMoveTuning.screen_wire_share) <= before) return;
     take_back(done);
@@ -87,7 +98,7 @@ void Move_Policy::filtered_move(const Stage_Moves& stage) {
 }
 
 Move_Policy::Move_Policy(Clo_Red_Graph& fp, Placement_Cost& cost, int reach)
-    : fp_(fp), cost_(cost), reach_(reach), random_(fp.random().draws) {
+    : fp_(fp), cost_(cost), reach_(reach), random_(fp.random().draws), edges_(fp.rules()) {
   const Placement_Rules& r = fp.rules();
   if (!r.active()) return;
   for (int l = 1; l < static_cast<int>(r.fixed.size()); ++l) {
@@ -208,6 +219,10 @@ Undo_Step Move_Policy::critical_move(const Move_Weights& weights, Start_Packing&
 
 void Move_Policy::take_back(const Undo_Step& step) {
   const std::int64_t made = fp_.perturbations_;
+  if (step.settled) {
+    Edge_Settling::undo(fp_.orders_, settled_);
+    fp_.orders_changed();
+  }
   switch (step.kind) {
     case Move_Kind::rotation:
       if (step.a > 0) fp_.rotate(step.a);  // 0: nothing was made

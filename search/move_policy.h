@@ -8,6 +8,7 @@
 #include <array>
 #include <utility>
 
+#include "orders/edge_settling.h"
 #include "orders/module_orders.h"
 #include "search/placement_cost.h"
 
@@ -92,6 +93,7 @@ struct Undo_Step {
   int b = 0;
   bool in_plus = false;  // a sequence swap in the second order
   int c = 0;             // an insertion's old place in the second order (b: in the first)
+  bool settled = false;  // edge modules moved after it (Move_Policy::settled_), taken back first
 };
 
 /// The packing of the placement a filtered move starts from, looked up when
@@ -178,4 +180,11 @@ class Move_Policy {
   Search_Random& random_;
   Start_Packing start_;  // kept from move to move while the start stays
   std::vector<int> ruled_;  // modules an edge or a group rule ties, by label
+  /// Modules tied to an edge: after every move no module lies between one
+  /// and its edge in the orders (Edge_Settling); the modules the last move's
+  /// settle moved, to take it back.
+  Edge_Settling edges_;
+  std::vector<Edge_Settling::Settled> settled_;
+  /// Settles the orders after a move; true when that moved something.
+  bool settle();
 };

@@ -5,6 +5,7 @@
 
 #include "orders/placement_orders.h"
 #include "search/connection_order.h"
+#include "search/ruled_start.h"
 #include "skyline/skyline_packing.h"
 
 namespace {
@@ -58,12 +59,34 @@ void init_skyline(Clo_Red_Graph& fp, double width, double height, bool for_wire)
   // first window whose packing fits under `height` is taken, else the best
   // fit among all.
   const std::int64_t strip = static_cast<std::int64_t>(std::floor(width));
-  std::vector<int> order;
-  for (const int k : connection_order(fp))
-    if (!fixed(static_cast<std::size_t>(k))) order.push_back(k);
+  // Modules tied to an edge or a region go there first, and the others
+  // are packed around them.
+  std::vector<char> ruled;
+  const std::vector<Skyline_Place> ruled_places =
+      place_ruled_modules(rules, items, strip, static_cast<std::int64_t>(std::floor(height)), obstacles, ruled);
+  // Each group of free modules goes as one item, where its first member
+  // comes in the order.
+  const std::vector<Group_Item> groups = group_items(rules, items, ruled);
+  std::vector<int> group_of(N, -1);
+  for (std::size_t g = 0; g < groups.size(); ++g)
+    for (const int k : groups[g].members) group_of[static_cast<std::size_t>(k)] = static_cast<int>(g);
+  std::vector<int> order;  // module k, or group g as -1 - g
+  std::vector<char> group_taken(groups.size(), 0);
+  for (const int k : connection_order(fp)) {
+    const auto i = static_cast<std::size_t>(k);
+    if (fixed(i) || ruled[i]) continue;
+    if (group_of[i] < 0) {
+      order.push_back(k);
+    } else if (!group_taken[static_cast<std::size_t>(group_of[i])]) {
+      group_taken[static_cast<std::size_t>(group_of[i])] = 1;
+      order.push_back(-1 - group_of[i]);
+    }
+  }
   const std::size_t packed = order.size();
   std::vector<Skyline_Item> ordered(packed);
-  for (std::size_t i = 0; i < packed; ++i) ordered[i] = items[static_cast<std::size_t>(order[i])];
+  for (std::size_t i = 0; i < packed; ++i)
+    ordered[i] = order[i] >= 0 ? items[static_cast<std::size_t>(order[i])]
+                               : groups[static_cast<std::size_t>(-1 - order[i])].item;
   std::vector<Skyline_Place> by_order;
   for (const std::size_t window : kWindows) {
     if (window > 0 && !for_wire) continue;
@@ -74,9 +97,16 @@ void init_skyline(Clo_Red_Graph& fp, double width, double height, bool for_wire)
     if (static_cast<double>(top) <= height) break;
   }
   std::vector<Skyline_Place> places(N);
-  for (std::size_t i = 0; i < packed; ++i) places[static_cast<std::size_t>(order[i])] = by_order[i];
-  for (std::size_t k = 0; k < N; ++k)
+  for (std::size_t i = 0; i < packed; ++i) {
+    if (order[i] >= 0)
+      places[static_cast<std::size_t>(order[i])] = by_order[i];
+    else
+      place_group(groups[static_cast<std::size_t>(-1 - order[i])], by_order[i], items, places);
+  }
+  for (std::size_t k = 0; k < N; ++k) {
     if (fixed(k)) places[k] = {rules.x_least[k + 1], rules.y_least[k + 1], 0};
+    if (ruled[k]) places[k] = ruled_places[k];
+  }
 
   std::vector<Placed_Rect> rects(N);
   std::vector<char> turned(N, 0);

@@ -1,0 +1,160 @@
+#include "orders/edge_settling.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <tuple>
+
+namespace {
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// The four ways to move a module in one order past the modules on some of
+// its sides: earlier or later in the first order, or in the second. Moving
+// earlier in the first order clears its left and bottom side (nothing left
+// of it or below it comes before it there any more), later its right and
+// top side; earlier in the second order clears left and top, later right
+// and bottom.
+enum Way : unsigned { kFirstEarlier, kFirstLater, kSecondEarlier, kSecondLater };
+constexpr unsigned kLeft = 1, kRight = 2, kBottom = 4, kTop = 8;
+constexpr unsigned kClears[4] = {kLeft | kBottom, kRight | kTop, kLeft | kTop, kRight | kBottom};
+}  // namespace
+
+Edge_Settling::Edge_Settling(const Placement_Rules& r) {
+  if (!r.active()) return;
+  sides_of_.assign(r.fixed.size(), 0);
+  for (std::size_t l = 1; l < r.fixed.size(); ++l) {
+    if (r.fixed[l]) continue;
+    const Tie t{static_cast<int>(l), r.to_left[l] != 0, r.to_right[l] != 0, r.to_bottom[l] != 0, r.to_top[l] != 0};
+    if (t.left || t.right || t.bottom || t.top) edged_.push_back(t);
+    sides_of_[l] = static_cast<unsigned char>((t.left ? kLeft : 0) | (t.right ? kRight : 0) |
+                                              (t.bottom ? kBottom : 0) | (t.top ? kTop : 0));
+  }
+}
+
+void Edge_Settling::scan(const Module_Orders& orders) {
+  const std::size_t n = at(orders.size());
+  const std::vector<int>& first = orders.first_order();
+  const std::vector<int>& second = orders.second_places();
+  const int none_least = static_cast<int>(n), none_most = -1;
+  least_before_.resize(n);
+  most_before_.resize(n);
+  least_after_.resize(n);
+  most_after_.resize(n);
+  int least = none_least, most = none_most;
+  for (std::size_t q = 0; q < n; ++q) {
+    least_before_[q] = least;
+    most_before_[q] = most;
+    const int s = second[at(first[q])];
+    least = std::min(least, s);
+    most = std::max(most, s);
+  }
+  least = none_least;
+  most = none_most;
+  for (std::size_t q = n; q-- > 0;) {
+    least_after_[q] = least;
+    most_after_[q] = most;
+    const int s = second[at(first[q])];
+    least = std::min(least, s);
+    most = std::max(most, s);
+  }
+}
+
+// Left of b: before it in both orders; right: after it in both; below:
+// before it in the first order only; above: after it in the first only.
+bool Edge_Settling::open(const Tie& t, const Module_Orders& orders) const {
+  const auto q = at(orders.first_places()[at(t.label)]);
+  const int s = orders.second_places()[at(t.label)];
+  return (t.left && least_before_[q] < s) || (t.right && most_after_[q] > s) || (t.bottom && most_before_[q] > s) ||
+         (t.top && least_after_[q] < s);
+}
+
+bool Edge_Settling::settle(Module_Orders& orders, std::vector<Settled>& moved_list) {
+  if (edged_.empty()) return false;
+  const int n = orders.size();
+  const std::vector<int>& p1 = orders.first_places();
+  const std::vector<int>& p2 = orders.second_places();
+  bool changed = false;
+  // A few rounds: a settled module can stand on the side of a tied module
+  // it passed. What stays open is left to the search's cost.
+  constexpr int kRounds = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    bool moved = false;
+    scan(orders);
+    for (const Tie& t : edged_) {
+      if (!open(t, orders)) continue;
+      const int b = t.label;
+      const int q = p1[at(b)];
+      const int s = p2[at(b)];
+      const unsigned sides = sides_of_[at(b)];
+      // The nearest place of each way that clears those sides: past the
+      // farthest module in the way.
+      int target[4] = {q, q, s, s};
+      for (int a = 1; a <= n; ++a) {
+        if (a == b) continue;
+        const int a1 = p1[at(a)], a2 = p2[at(a)];
+        unsigned side = 0;
+        if (a1 < q) side = a2 < s ? kLeft : kBottom;
+        else side = a2 > s ? kRight : kTop;
+        if ((side & sides) == 0) continue;
+        if (side & kClears[kFirstEarlier]) target[kFirstEarlier] = std::min(target[kFirstEarlier], a1);
+        if (side & kClears[kFirstLater]) target[kFirstLater] = std::max(target[kFirstLater], a1);
+        if (side & kClears[kSecondEarlier]) target[kSecondEarlier] = std::min(target[kSecondEarlier], a2);
+        if (side & kClears[kSecondLater]) target[kSecondLater] = std::max(target[kSecondLater], a2);
+      }
+      // The way that clears every side of the rule, puts fewest tied
+      // modules on the side of an edge of theirs or of this one (only the
+      // modules passed change relations with it), and moves it fewest
+      // places; a module tied to opposite sides takes a way that clears
+      // most of them.
+      int best = -1;
+      std::tuple<bool, int, int, int> best_rank{};
+      for (unsigned w = 0; w < 4; ++w) {
+        const unsigned cleared = kClears[w] & sides;
+        const bool in_first = w < 2;
+        const int from = in_first ? q : s, to = target[w];
+        if (to == from) continue;
+        int opened = 0;
+        const int lo = std::min(from, to), hi = std::max(from, to);
+        for (int a = 1; a <= n; ++a) {
+          const int a1 = p1[at(a)], a2 = p2[at(a)];
+          const int passed_place = in_first ? a1 : a2;
+          if (a == b || passed_place < lo || passed_place > hi) continue;
+          // After the move: a before b in each order?
+          const bool before1 = in_first ? to > from : a1 < q;
+          const bool before2 = in_first ? a2 < s : to > from;
+          const unsigned a_side = before1 ? (before2 ? kLeft : kBottom) : (before2 ? kTop : kRight);
+          const unsigned b_side = a_side == kLeft ? kRight : a_side == kRight ? kLeft : a_side == kBottom ? kTop : kBottom;
+          if ((a_side & sides) != 0 || (b_side & sides_of_[at(a)]) != 0) ++opened;
+        }
+        const std::tuple<bool, int, int, int> rank{cleared == sides, std::popcount(cleared), -opened,
+                                                   -(hi - lo)};
+        if (best < 0 || rank > best_rank) {
+          best = static_cast<int>(w);
+          best_rank = rank;
+        }
+      }
+      if (best < 0) continue;
+      moved_list.push_back({b, q, s});
+      if (best < 2)
+        orders.move_to(b, target[best], s);
+      else
+        orders.move_to(b, q, target[best]);
+      moved = changed = true;
+      scan(orders);
+    }
+    if (!moved) break;
+  }
+  return changed;
+}
+
+void Edge_Settling::undo(Module_Orders& orders, const std::vector<Settled>& moved) {
+  for (auto it = moved.rbegin(); it != moved.rend(); ++it) orders.move_to(it->label, it->first, it->second);
+}
+
+int Edge_Settling::unsettled(const Module_Orders& orders) {
+  if (edged_.empty()) return 0;
+  scan(orders);
+  int count = 0;
+  for (const Tie& t : edged_) count += open(t, orders) ? 1 : 0;
+  return count;
+}
