@@ -38,32 +38,54 @@ void corners_within(const std::vector<Skyline_Obstacle>& taken, std::int64_t x_l
 std::vector<Skyline_Place> place_ruled_modules(const Placement_Rules& r, const std::vector<Skyline_Item>& items,
                                                std::int64_t width, std::int64_t height,
                                                std::vector<Skyline_Obstacle>& obstacles, std::vector<char>& placed) {
-  const std::size_t N = items.size();
-  std::vector<Skyline_Place> places(N);
-  placed.assign(N, 0);
+  const std::size_t N = std::min(items.size(), r.fixed.empty() ? 0 : r.fixed.size() - 1);
+  std::vector<Skyline_Place> places(items.size());
+  placed.assign(items.size(), 0);
   if (!r.active() || width <= 0 || height <= 0) return places;
-  std::vector<std::pair<std::int64_t, std::int64_t>> corners;
-  // Corners first (they have one place), then edges, then regions.
+  const auto fits = [&](std::size_t k, std::int64_t x, std::int64_t y, int w, int h) {
+    if (x < 0 || y < 0 || x + w > width || y + h > height) return false;
+    const Skyline_Obstacle box = grown(x, y, w, h, r.halo_x[k + 1], r.halo_y[k + 1]);
+    return std::none_of(obstacles.begin(), obstacles.end(), [&](const Skyline_Obstacle& o) { return covers(box, o); });
+  };
+  const auto put = [&](std::size_t k, std::int64_t x, std::int64_t y, std::size_t shape) {
+    const auto [w, h] = items[k].shapes[shape];
+    places[k] = {x, y, static_cast<int>(shape)};
+    placed[k] = 1;
+    obstacles.push_back(grown(x, y, w, h, r.halo_x[k + 1], r.halo_y[k + 1]));
+  };
+  // Corners first (they have one place), then edges, then regions; larger
+  // modules first within each, as gaps between obstacles fill best so.
   const auto rank = [&](std::size_t l) {
     const int sides = (r.to_left[l] ? 1 : 0) + (r.to_right[l] ? 1 : 0) + (r.to_bottom[l] ? 1 : 0) + (r.to_top[l] ? 1 : 0);
     if (sides >= 2) return 0;
     if (sides == 1) return 1;
     return r.x_most[l] >= 0 ? 2 : 3;
   };
-  for (int pass = 0; pass < 3; ++pass) {
-    for (std::size_t k = 0; k < N && k + 1 < r.fixed.size(); ++k) {
-      const std::size_t l = k + 1;
-      if (r.fixed[l] || rank(l) != pass) continue;
-      const bool along_x = r.to_bottom[l] || r.to_top[l];  // its edge runs in x
-      const auto& shapes = items[k].shapes;
-      // The shape that runs shortest along its edge (a region: the first).
-      std::size_t shape = 0;
-      for (std::size_t s = 1; s < shapes.size() && pass < 2; ++s) {
-        const int along = along_x ? shapes[s].first : shapes[s].second;
-        const int best = along_x ? shapes[shape].first : shapes[shape].second;
-        if (along < best) shape = s;
-      }
-      const auto [w, h] = shapes[shape];
+  const auto area = [&](std::size_t k) {
+    const auto [w, h] = items[k].shapes.front();
+    return std::int64_t{w} * h;
+  };
+  std::vector<std::size_t> by_rank;
+  for (std::size_t k = 0; k < N; ++k)
+    if (!r.fixed[k + 1] && rank(k + 1) < 3 && !items[k].shapes.empty()) by_rank.push_back(k);
+  // Group members before the others of their rank: the lowest free place
+  // of an edge is often the one beside a member placed before (a corner).
+  const auto grouped = [&](std::size_t k) { return r.group[k + 1] >= 0 ? 0 : 1; };
+  std::stable_sort(by_rank.begin(), by_rank.end(), [&](std::size_t a, std::size_t b) {
+    if (rank(a + 1) != rank(b + 1)) return rank(a + 1) < rank(b + 1);
+    if (grouped(a) != grouped(b)) return grouped(a) < grouped(b);
+    return area(a) > area(b);
+  });
+  std::vector<std::pair<std::int64_t, std::int64_t>> corners;
+  for (const std::size_t k : by_rank) {
+    const std::size_t l = k + 1;
+    const bool along_x = r.to_bottom[l] || r.to_top[l];  // its edge runs in x
+    // In each shape, the lowest place (leftmost along a bottom or top
+    // edge); of the shapes, the one that ends nearest the range's start.
+    std::int64_t best_end = -1, best_x = 0, best_y = 0;
+    std::size_t best_shape = 0;
+    for (std::size_t shape = 0; shape < items[k].shapes.size(); ++shape) {
+      const auto [w, h] = items[k].shapes[shape];
       // The range of its corner: pinned to each edge it touches, else the
       // outline or its region.
       std::int64_t x_lo = r.x_least[l], y_lo = r.y_least[l];
@@ -76,15 +98,18 @@ std::vector<Skyline_Place> place_ruled_modules(const Placement_Rules& r, const s
       if (x_lo > x_hi || y_lo > y_hi) continue;
       corners_within(obstacles, x_lo, x_hi, y_lo, y_hi, corners);
       for (const auto& [x, y] : corners) {
-        const Skyline_Obstacle box = grown(x, y, w, h, r.halo_x[l], r.halo_y[l]);
-        if (std::any_of(obstacles.begin(), obstacles.end(), [&](const Skyline_Obstacle& o) { return covers(box, o); }))
-          continue;
-        places[k] = {x, y, static_cast<int>(shape)};
-        placed[k] = 1;
-        obstacles.push_back(box);
+        if (!fits(k, x, y, w, h)) continue;
+        const std::int64_t end = along_x ? x + w : y + h;
+        if (best_end < 0 || end < best_end) {
+          best_end = end;
+          best_x = x;
+          best_y = y;
+          best_shape = shape;
+        }
         break;
       }
     }
+    if (best_end >= 0) put(k, best_x, best_y, best_shape);
   }
   return places;
 }
