@@ -2,6 +2,7 @@
 // running maxima over second-order places, and from a kept reference when
 // the orders differ from it only from some place of the first order on.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -176,9 +177,18 @@ struct Pack_State {
     const Rule_Box* const boxes = r.obstacles.data();
     const int hx = r.halos ? r.halo_x[l] : 0;
     const int hy = r.halos ? r.halo_y[l] : 0;
+    // Each pass goes over the obstacles in turn; with a grid, only over
+    // those near where the module stands, found again after each push.
+    const bool grid = total <= 64 && r.cell_shift_x >= 0;
     for (bool pushed = true; pushed;) {
       pushed = false;
+      std::uint64_t near = grid ? r.obstacles_near(x, y, w, h) : 0;
       for (std::size_t k = 0; k < total; ++k) {
+        if (grid) {
+          if (near == 0) break;
+          k = static_cast<std::size_t>(std::countr_zero(near));
+          near &= near - 1;
+        }
         Rule_Box o = boxes[k];
         if (r.halos && r.obstacle_label[k] != 0) {
           // A fixed module keeps both halos, unless both are of one group.
@@ -199,6 +209,8 @@ struct Pack_State {
         const bool go_right = right_fits == up_fits ? o.x1 - x <= o.y1 - y : right_fits;
         (go_right ? x : y) = go_right ? o.x1 : o.y1;
         pushed = true;
+        // The obstacles after this one near where the module now stands.
+        if (grid) near = r.obstacles_near(x, y, w, h) & ~((std::uint64_t{2} << k) - 1);
       }
     }
   }

@@ -1,5 +1,7 @@
 #include "rules/placement_rules.h"
 
+#include <algorithm>
+
 namespace {
 // FNV-1a over the values, in a fixed order.
 struct Digest {
@@ -49,6 +51,7 @@ void Placement_Rules::stamp() {
     obstacles.push_back({x_least[i] - halo_x[i], y_least[i] - halo_y[i], x_most[i] + halo_x[i], y_most[i] + halo_y[i]});
     obstacle_label.push_back(l);
   }
+  make_grid();
   Digest d;
   for (const std::vector<int>* v : {&x_least, &y_least, &halo_x, &halo_y, &x_most, &y_most, &group}) d.add_all(*v);
   for (const std::vector<char>* v : {&fixed, &to_left, &to_right, &to_bottom, &to_top}) d.add_all(*v);
@@ -58,4 +61,44 @@ void Placement_Rules::stamp() {
   d.add(outline_width);
   d.add(outline_height);
   digest = d.h;
+}
+
+void Placement_Rules::make_grid() {
+  constexpr int kCells = 64;
+  cell_shift_x = cell_shift_y = -1;
+  column_obstacles.clear();
+  row_obstacles.clear();
+  if (obstacles.empty() || obstacles.size() > 64) return;
+  int most_hx = 0, most_hy = 0;
+  for (std::size_t k = 1; k < halo_x.size(); ++k) {
+    most_hx = std::max(most_hx, halo_x[k]);
+    most_hy = std::max(most_hy, halo_y[k]);
+  }
+  int far_x = 1, far_y = 1;
+  for (const Rule_Box& o : obstacles) {
+    far_x = std::max(far_x, o.x1 + most_hx);
+    far_y = std::max(far_y, o.y1 + most_hy);
+  }
+  // Cells of a power of two units, about kCells of them across.
+  const auto shift_for = [](int far) {
+    int shift = 0;
+    while ((far >> shift) > kCells) ++shift;
+    return shift;
+  };
+  cell_shift_x = shift_for(far_x);
+  cell_shift_y = shift_for(far_y);
+  column_obstacles.assign(static_cast<std::size_t>(((far_x - 1) >> cell_shift_x) + 1), 0);
+  row_obstacles.assign(static_cast<std::size_t>(((far_y - 1) >> cell_shift_y) + 1), 0);
+  // The cells a grown range [lo, hi) reaches into (lo clamped to 0).
+  const auto mark = [](std::vector<std::uint64_t>& cells, int lo, int hi, int shift, std::uint64_t bit) {
+    if (hi <= 0) return;
+    const int first = std::max(lo, 0) >> shift, last = std::min((hi - 1) >> shift, static_cast<int>(cells.size()) - 1);
+    for (int c = first; c <= last; ++c) cells[static_cast<std::size_t>(c)] |= bit;
+  };
+  for (std::size_t k = 0; k < obstacles.size(); ++k) {
+    const Rule_Box& o = obstacles[k];
+    const std::uint64_t bit = std::uint64_t{1} << k;
+    mark(column_obstacles, o.x0 - most_hx, o.x1 + most_hx, cell_shift_x, bit);
+    mark(row_obstacles, o.y0 - most_hy, o.y1 + most_hy, cell_shift_y, bit);
+  }
 }

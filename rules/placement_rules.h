@@ -5,6 +5,7 @@
 // rest (near edges, region far sides, groups apart).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,12 @@ struct Placement_Rules {
   // a blockage.
   std::vector<Rule_Box> obstacles;
   std::vector<int> obstacle_label;
+  // Which obstacles may reach into each column and each row of a coarse
+  // grid (stamp(), when there are at most 64 obstacles): each obstacle
+  // grown by the largest halo, a bit per obstacle. A module overlaps none
+  // of the obstacles whose bit obstacles_near leaves out.
+  int cell_shift_x = -1, cell_shift_y = -1;  // cells of 2^shift units; -1: no grid
+  std::vector<std::uint64_t> column_obstacles, row_obstacles;
   // The frame the edge rules name: the fixed outline, or (0: none) the chip.
   int outline_width = 0, outline_height = 0;
   bool halos = false;  // some halo is not 0
@@ -43,9 +50,24 @@ struct Placement_Rules {
   bool active() const { return active_; }
   /// Marks the rules set and computes the digest: call once they are filled.
   void stamp();
+  /// The obstacles a w x h module with lower-left corner (x, y), x, y >= 0,
+  /// may overlap, a bit each (every bit set when there is no grid).
+  std::uint64_t obstacles_near(int x, int y, int w, int h) const {
+    if (cell_shift_x < 0) return ~std::uint64_t{0};
+    return cells_near(column_obstacles, x, w, cell_shift_x) & cells_near(row_obstacles, y, h, cell_shift_y);
+  }
 
   bool operator==(const Placement_Rules&) const = default;
 
  private:
+  void make_grid();
+  static std::uint64_t cells_near(const std::vector<std::uint64_t>& cells, int at, int length, int shift) {
+    const auto n = static_cast<std::int64_t>(cells.size());
+    const std::int64_t first = std::int64_t{at} >> shift;
+    const std::int64_t last = std::min<std::int64_t>((std::int64_t{at} + length - 1) >> shift, n - 1);
+    std::uint64_t near = 0;
+    for (std::int64_t c = first; c <= last; ++c) near |= cells[static_cast<std::size_t>(c)];
+    return near;
+  }
   bool active_ = false;
 };
