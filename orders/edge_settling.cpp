@@ -148,7 +148,7 @@ bool Edge_Settling::settle(Module_Orders& orders, std::vector<Settled>& moved_li
 }
 
 void Edge_Settling::undo(Module_Orders& orders, const std::vector<Settled>& moved) {
-  for (auto it = moved.rbegin(); it != moved.rend(); ++it) orders.move_to(it->label, it->first, it->second);
+  for (std::size_t i = moved.size(); i-- > 0;) orders.move_to(moved[i].label, moved[i].first, moved[i].second);
 }
 
 int Edge_Settling::unsettled(const Module_Orders& orders) {

@@ -87,8 +87,9 @@ void Placement_Rules::make_grid() {
   };
   cell_shift_x = shift_for(far_x);
   cell_shift_y = shift_for(far_y);
-  column_obstacles.assign(static_cast<std::size_t>(((far_x - 1) >> cell_shift_x) + 1), 0);
-  row_obstacles.assign(static_cast<std::size_t>(((far_y - 1) >> cell_shift_y) + 1), 0);
+  const int columns = ((far_x - 1) >> cell_shift_x) + 1, rows = ((far_y - 1) >> cell_shift_y) + 1;
+  column_obstacles.assign(static_cast<std::size_t>(columns), 0);
+  row_obstacles.assign(static_cast<std::size_t>(rows), 0);
   // The cells a grown range [lo, hi) reaches into (lo clamped to 0).
   const auto mark = [](std::vector<std::uint64_t>& cells, int lo, int hi, int shift, std::uint64_t bit) {
     if (hi <= 0) return;
