@@ -111,6 +111,8 @@ struct Start_Packing {
 /// The search's moves on one engine, weighed by one cost model. All
 /// randomness comes from the engine's random().draws.
 class Move_Policy {
+  friend struct Engine_Access;  // tests settle single moves
+
  public:
   /// Annealing moves pair a module with one at most `reach` places from it
   /// in an order (0: with any module). Large designs pack better with local

@@ -65,6 +65,18 @@ struct Engine_Access {
     const Undo_Step done = critical ? moves.critical_move(mix, start) : moves.random_move(mix);
     moves.take_back(done);
   }
+  /// As move_and_take_back, the orders settled after the move as the
+  /// search settles them under edge rules.
+  static void settled_move_and_take_back(Clo_Red_Graph& fp, bool critical) {
+    Move_Weights mix = kMoveTuning.cold.weights;
+    mix[static_cast<std::size_t>(Move_Kind::insertion)] = kMoveTuning.insertion_weight;
+    Start_Packing start;
+    Placement_Cost cost;
+    Move_Policy moves(fp, cost);
+    Undo_Step done = critical ? moves.critical_move(mix, start) : moves.random_move(mix);
+    done.settled = moves.settle();
+    moves.take_back(done);
+  }
   /// One move of the annealing mix drawn by `weights`, left made; modules
   /// paired at most `reach` places apart (0: any).
   static Undo_Step random_move(Clo_Red_Graph& fp, const Move_Weights& weights, int reach = 0) {

@@ -15,6 +15,7 @@
 
 #include "checker.h"
 #include "engine_access.h"
+#include "orders/edge_settling.h"
 #include "random/search_random.h"
 
 namespace {
@@ -110,6 +111,55 @@ TEST(EngineTakeBack, RepeatingAMoveUndoesIt) {
       ASSERT_TRUE(after == before) << "step " << i;
     }
   }
+}
+
+// Under edge rules every move is followed by a settle, which the take-back
+// undoes first: the engine comes back whole, and the moves the search keeps
+// leave every tied module with nothing between it and its edge.
+TEST(EngineTakeBack, SettledMovesAreTakenBackWholeAndKeepEdgesSettled) {
+  Clo_Red_Graph fp;
+  seed_all(fp, 17);
+  load_or_small(fp, {});
+  const int N = fp.size();
+  Placement_Rules r;
+  r.resize(N);
+  r.outline_width = r.outline_height = 100000;
+  r.to_left[1] = r.to_left[6] = 1;
+  r.to_bottom[2] = r.to_bottom[7] = 1;
+  r.to_right[3] = r.to_top[3] = 1;
+  r.to_top[4] = 1;
+  r.to_left[5] = r.to_bottom[5] = 1;
+  r.stamp();
+  fp.set_rules(r);
+  Search_Moves moves(fp);
+  int kept = 0, settled = 0;
+  for (int i = 0; i < 300; ++i) {
+    if (i % 3 == 0) {
+      moves.policy.cold_move();
+      std::vector<int> first_place, second_place;
+      ASSERT_TRUE(fp.module_orders(first_place, second_place));
+      std::vector<int> first(static_cast<std::size_t>(N)), second(static_cast<std::size_t>(N));
+      for (int l = 1; l <= N; ++l) {
+        first[static_cast<std::size_t>(first_place[static_cast<std::size_t>(l)])] = l;
+        second[static_cast<std::size_t>(second_place[static_cast<std::size_t>(l)])] = l;
+      }
+      Module_Orders orders;
+      ASSERT_TRUE(orders.assign(first, second));
+      ++kept;
+      settled += Edge_Settling(r).unsettled(orders) == 0 ? 1 : 0;
+    }
+    fp.packing();
+    Engine_State before = capture(fp);
+    A::settled_move_and_take_back(fp, i % 2 == 0);
+    fp.packing();
+    Engine_State after = capture(fp);
+    ASSERT_TRUE(check_engine(fp)) << "step " << i;
+    ASSERT_TRUE(orders_agree(fp)) << "step " << i;
+    before.graphs = {};
+    after.graphs = {};
+    ASSERT_TRUE(after == before) << "step " << i;
+  }
+  EXPECT_EQ(settled, kept);
 }
 
 // A critical chain read from the orders: modules related in the closure
