@@ -25,6 +25,7 @@ constexpr double kPlannedShare = 0.97;
 Cooling::Cooling(const Search_Options& o, float avg, double estimate_avg)
     : o_(o),
       estimate_avg_(estimate_avg),
+      first_estimate_avg_(estimate_avg),
       budgeted_(o.cpu_budget > 0),
       ln_P_(std::log(static_cast<double>(o.init_temp))),
       ln_high_(std::log(static_cast<double>(kHighTemperature))),

@@ -7,6 +7,7 @@
 // then on to ln(Term_T).
 #pragma once
 
+#include <algorithm>
 #include <functional>
 
 #include "search/search.h"
@@ -33,13 +34,18 @@ class Cooling {
   /// Cools after step `count`, whose candidates' costs spread `spread`;
   /// `elapsed` reads the search's processor time.
   void cool(int count, double spread, const std::function<double()>& elapsed);
+  /// Takes the average rise the temperatures follow `factor` times as
+  /// large, but never below the one it began with: a budgeted annealing's
+  /// next temperatures are that much higher (or lower, factor < 1).
+  void reheat(double factor) { estimate_avg_ = std::max(estimate_avg_ * factor, first_estimate_avg_); }
 
  private:
   /// ln(Actual_T) at processor time `now` on a budget.
   double clock_ln_actual(double now) const;
 
   const Search_Options& o_;
-  const double estimate_avg_;
+  double estimate_avg_;
+  const double first_estimate_avg_;
   const bool budgeted_;
   const double ln_P_;
   const double ln_high_;

@@ -106,6 +106,16 @@ Move_Policy::Move_Policy(Clo_Red_Graph& fp, Placement_Cost& cost, int reach)
     if (!r.fixed[i] && (r.to_left[i] || r.to_right[i] || r.to_bottom[i] || r.to_top[i] || r.group[i] >= 0))
       ruled_.push_back(l);
   }
+  // The modules along each edge (a corner module along its first side).
+  edge_of_.assign(r.fixed.size(), 0);
+  for (int l = 1; l < static_cast<int>(r.fixed.size()); ++l) {
+    const auto i = static_cast<std::size_t>(l);
+    if (r.fixed[i]) continue;
+    const int edge = r.to_left[i] ? 0 : r.to_right[i] ? 1 : r.to_bottom[i] ? 2 : r.to_top[i] ? 3 : -1;
+    if (edge < 0) continue;
+    edge_of_[i] = edge;
+    along_edge_[static_cast<std::size_t>(edge)].push_back(l);
+  }
 }
 
 // In the orders, nothing lies left of a module first in the second order
@@ -121,6 +131,18 @@ Undo_Step Move_Policy::rule_move() {
     const std::vector<int>& members = r.groups[static_cast<std::size_t>(r.group[i])];
     const int other = members[static_cast<std::size_t>(random_.next()) % members.size()];
     if (other != module) return insert_beside(module, other);
+  }
+  // Half the time it trades places with a module tied to one of its edges:
+  // the two keep their edges, and the modules along the edge their order.
+  if (random_.next() % 2 == 0) {
+    const std::vector<int>& along = along_edge_[static_cast<std::size_t>(edge_of_[i])];
+    if (along.size() >= 2) {
+      const int other = along[static_cast<std::size_t>(random_.next()) % along.size()];
+      if (other != module) {
+        fp_.interchange(module, other);
+        return {Move_Kind::interchange, module, other};
+      }
+    }
   }
   const int from_first = fp_.orders_.first_places()[i];
   const int from_second = fp_.orders_.second_places()[i];

@@ -26,6 +26,12 @@ constexpr float kNoConvergenceAbove = 0.8f;
 // the walk then reports a rise of one cost unit.
 constexpr int kMaxFlatPasses = 100;
 constexpr float kFlatRise = 1.0f;
+// A budgeted step under missed rules that rejects this share of its moves
+// or more raises the temperatures kReheat times; one that takes more lowers
+// them kCoolBack times, down to the schedule's.
+constexpr double kAllRejected = 0.99;
+constexpr double kReheat = 2.0;
+constexpr double kCoolBack = 1.25;
 
 // Moves between two readings of the CPU clock (Run::must_stop): the clock
 // is a system call, and moves take microseconds.
@@ -277,10 +283,16 @@ class Stages {
     do {
       ++count;
       reject_rate = step(count);
-    } while ((reject_rate < cooling_.max_reject_rate() || cooling_.actual_T() > kNoConvergenceAbove) &&
+    } while ((reject_rate < cooling_.max_reject_rate() || cooling_.actual_T() > kNoConvergenceAbove ||
+              still_ruled()) &&
              cooling_.actual_T() > o_.term_temp && !cooling_.frozen() && !run_.stopped());
     return count;
   }
+
+  // A budgeted run under rules that has met nothing yet goes on to its
+  // budget: the penalties keep rising, and a placement all moves leave
+  // uphill now may not be one later.
+  bool still_ruled() const { return cooling_.budgeted() && run_.ruled() && !run_.have_fit(); }
 
   // The best placement met (the best fitting one when an outline is set and
   // one fit).
@@ -328,6 +340,11 @@ class Stages {
     if (cooling_.budgeted()) rate_ = MT / std::max(run_.elapsed() - step_start, 1e-6);
     if (o_.mirror_steps && wire_mode_) mirror_step();
     if (run_.ruled() && !run_.have_fit()) raise_penalties();
+    // Rules missed and every move turned back: the penalties outgrew the
+    // temperature, which rises until moves are taken again, and falls back
+    // toward the schedule's once they are.
+    if (still_ruled() && count > o_.hill_climb_stage && MT > 0)
+      cooling_.reheat(reject >= MT * kAllRejected ? kReheat : 1 / kCoolBack);
     cooling_.cool(count, chain_.std_var(), [this] { return run_.elapsed(); });
     const float reject_rate = MT > 0 ? static_cast<float>(reject) / static_cast<float>(MT) : 0.0f;
     if (o_.report) {
