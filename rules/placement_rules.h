@@ -50,8 +50,8 @@ struct Placement_Rules {
   bool active() const { return active_; }
   /// Marks the rules set and computes the digest: call once they are filled.
   void stamp();
-  /// The obstacles a w x h module with lower-left corner (x, y), x, y >= 0,
-  /// may overlap, a bit each (every bit set when there is no grid).
+  /// The obstacles a w x h module with lower-left corner (x, y) may
+  /// overlap, a bit each (every bit set when there is no grid).
   std::uint64_t obstacles_near(int x, int y, int w, int h) const {
     if (cell_shift_x < 0) return ~std::uint64_t{0};
     return cells_near(column_obstacles, x, w, cell_shift_x) & cells_near(row_obstacles, y, h, cell_shift_y);
@@ -63,7 +63,7 @@ struct Placement_Rules {
   void make_grid();
   static std::uint64_t cells_near(const std::vector<std::uint64_t>& cells, int at, int length, int shift) {
     const auto n = static_cast<std::int64_t>(cells.size());
-    const std::int64_t first = std::int64_t{at} >> shift;
+    const std::int64_t first = std::max<std::int64_t>(at, 0) >> shift;
     const std::int64_t last = std::min<std::int64_t>((std::int64_t{at} + length - 1) >> shift, n - 1);
     std::uint64_t near = 0;
     for (std::int64_t c = first; c <= last; ++c) near |= cells[static_cast<std::size_t>(c)];
