@@ -107,7 +107,7 @@ Move_Policy::Move_Policy(Clo_Red_Graph& fp, Placement_Cost& cost, int reach)
       ruled_.push_back(l);
   }
   // The modules along each edge (a corner module along its first side).
-  edge_of_.assign(r.fixed.size(), 0);
+  edge_of_.assign(r.fixed.size(), -1);
   for (int l = 1; l < static_cast<int>(r.fixed.size()); ++l) {
     const auto i = static_cast<std::size_t>(l);
     if (r.fixed[i]) continue;
@@ -134,7 +134,7 @@ Undo_Step Move_Policy::rule_move() {
   }
   // Half the time it trades places with a module tied to one of its edges:
   // the two keep their edges, and the modules along the edge their order.
-  if (random_.next() % 2 == 0) {
+  if (edge_of_[i] >= 0 && random_.next() % 2 == 0) {
     const std::vector<int>& along = along_edge_[static_cast<std::size_t>(edge_of_[i])];
     if (along.size() >= 2) {
       const int other = along[static_cast<std::size_t>(random_.next()) % along.size()];

@@ -183,7 +183,7 @@ class Move_Policy {
   Start_Packing start_;  // kept from move to move while the start stays
   std::vector<int> ruled_;  // modules an edge or a group rule ties, by label
   std::array<std::vector<int>, 4> along_edge_;  // modules tied to the left, right, bottom, top edge
-  std::vector<int> edge_of_;                    // by label: its edge among those
+  std::vector<int> edge_of_;                    // by label: its edge among those, -1: none
   /// Modules tied to an edge: after every move no module lies between one
   /// and its edge in the orders (Edge_Settling); the modules the last move's
   /// settle moved, to take it back.
