@@ -17,6 +17,17 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 enum Way : unsigned { kFirstEarlier, kFirstLater, kSecondEarlier, kSecondLater };
 constexpr unsigned kLeft = 1, kRight = 2, kBottom = 4, kTop = 8;
 constexpr unsigned kClears[4] = {kLeft | kBottom, kRight | kTop, kLeft | kTop, kRight | kBottom};
+
+// The side of b that a lies on, from whether a comes before b in the first
+// and in the second order: before in both is left of it, after in both
+// right; before in the first only below, after in the first only above.
+unsigned side_of(bool before_first, bool before_second) {
+  return before_first ? (before_second ? kLeft : kBottom) : (before_second ? kTop : kRight);
+}
+// The side of a that b lies on, when a lies on `side` of b.
+unsigned opposite(unsigned side) {
+  return side == kLeft ? kRight : side == kRight ? kLeft : side == kBottom ? kTop : kBottom;
+}
 }  // namespace
 
 Edge_Settling::Edge_Settling(const Placement_Rules& r) {
@@ -24,10 +35,9 @@ Edge_Settling::Edge_Settling(const Placement_Rules& r) {
   sides_of_.assign(r.fixed.size(), 0);
   for (std::size_t l = 1; l < r.fixed.size(); ++l) {
     if (r.fixed[l]) continue;
-    const Tie t{static_cast<int>(l), r.to_left[l] != 0, r.to_right[l] != 0, r.to_bottom[l] != 0, r.to_top[l] != 0};
-    if (t.left || t.right || t.bottom || t.top) edged_.push_back(t);
-    sides_of_[l] = static_cast<unsigned char>((t.left ? kLeft : 0) | (t.right ? kRight : 0) |
-                                              (t.bottom ? kBottom : 0) | (t.top ? kTop : 0));
+    sides_of_[l] = static_cast<unsigned char>((r.to_left[l] ? kLeft : 0) | (r.to_right[l] ? kRight : 0) |
+                                              (r.to_bottom[l] ? kBottom : 0) | (r.to_top[l] ? kTop : 0));
+    if (sides_of_[l] != 0) edged_.push_back(static_cast<int>(l));
   }
 }
 
@@ -59,13 +69,12 @@ void Edge_Settling::scan(const Module_Orders& orders) {
   }
 }
 
-// Left of b: before it in both orders; right: after it in both; below:
-// before it in the first order only; above: after it in the first only.
-bool Edge_Settling::open(const Tie& t, const Module_Orders& orders) const {
-  const auto q = at(orders.first_places()[at(t.label)]);
-  const int s = orders.second_places()[at(t.label)];
-  return (t.left && least_before_[q] < s) || (t.right && most_after_[q] > s) || (t.bottom && most_before_[q] > s) ||
-         (t.top && least_after_[q] < s);
+bool Edge_Settling::open(int b, const Module_Orders& orders) const {
+  const auto q = at(orders.first_places()[at(b)]);
+  const int s = orders.second_places()[at(b)];
+  const unsigned sides = sides_of_[at(b)];
+  return ((sides & kLeft) && least_before_[q] < s) || ((sides & kRight) && most_after_[q] > s) ||
+         ((sides & kBottom) && most_before_[q] > s) || ((sides & kTop) && least_after_[q] < s);
 }
 
 bool Edge_Settling::settle(Module_Orders& orders, std::vector<Settled>& moved_list) {
@@ -80,9 +89,8 @@ bool Edge_Settling::settle(Module_Orders& orders, std::vector<Settled>& moved_li
   for (int round = 0; round < kRounds; ++round) {
     bool moved = false;
     scan(orders);
-    for (const Tie& t : edged_) {
-      if (!open(t, orders)) continue;
-      const int b = t.label;
+    for (const int b : edged_) {
+      if (!open(b, orders)) continue;
       const int q = p1[at(b)];
       const int s = p2[at(b)];
       const unsigned sides = sides_of_[at(b)];
@@ -92,9 +100,7 @@ bool Edge_Settling::settle(Module_Orders& orders, std::vector<Settled>& moved_li
       for (int a = 1; a <= n; ++a) {
         if (a == b) continue;
         const int a1 = p1[at(a)], a2 = p2[at(a)];
-        unsigned side = 0;
-        if (a1 < q) side = a2 < s ? kLeft : kBottom;
-        else side = a2 > s ? kRight : kTop;
+        const unsigned side = side_of(a1 < q, a2 < s);
         if ((side & sides) == 0) continue;
         if (side & kClears[kFirstEarlier]) target[kFirstEarlier] = std::min(target[kFirstEarlier], a1);
         if (side & kClears[kFirstLater]) target[kFirstLater] = std::max(target[kFirstLater], a1);
@@ -119,12 +125,9 @@ bool Edge_Settling::settle(Module_Orders& orders, std::vector<Settled>& moved_li
           const int a1 = p1[at(a)], a2 = p2[at(a)];
           const int passed_place = in_first ? a1 : a2;
           if (a == b || passed_place < lo || passed_place > hi) continue;
-          // After the move: a before b in each order?
-          const bool before1 = in_first ? to > from : a1 < q;
-          const bool before2 = in_first ? a2 < s : to > from;
-          const unsigned a_side = before1 ? (before2 ? kLeft : kBottom) : (before2 ? kTop : kRight);
-          const unsigned b_side = a_side == kLeft ? kRight : a_side == kRight ? kLeft : a_side == kBottom ? kTop : kBottom;
-          if ((a_side & sides) != 0 || (b_side & sides_of_[at(a)]) != 0) ++opened;
+          // Where a lies from b after the move, and b from a.
+          const unsigned a_side = in_first ? side_of(to > from, a2 < s) : side_of(a1 < q, to > from);
+          if ((a_side & sides) != 0 || (opposite(a_side) & sides_of_[at(a)]) != 0) ++opened;
         }
         const std::tuple<bool, int, int, int> rank{cleared == sides, std::popcount(cleared), -opened,
                                                    -(hi - lo)};
@@ -155,6 +158,6 @@ int Edge_Settling::unsettled(const Module_Orders& orders) {
   if (edged_.empty()) return 0;
   scan(orders);
   int count = 0;
-  for (const Tie& t : edged_) count += open(t, orders) ? 1 : 0;
+  for (const int b : edged_) count += open(b, orders) ? 1 : 0;
   return count;
 }

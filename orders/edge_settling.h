@@ -27,8 +27,9 @@ class Edge_Settling {
   /// Whether any module is tied to an edge.
   bool any() const { return !edged_.empty(); }
   /// Moves every tied module that has a module on the side of its edge (or
-  /// edges) in the orders to the nearest place in one order that has none,
-  /// the order whose move changes fewer relations where both serve. A move
+  /// edges) in the orders to the nearest place in one order that has none:
+  /// of the ways that clear its sides, the one that puts fewest other tied
+  /// modules off their edges, then the one that moves it fewest places. A move
   /// can put one tied module on another's side, so this goes over them a
   /// few times at most. True when the orders changed; each module moved
   /// and its places before are added to `moved`.
@@ -40,16 +41,14 @@ class Edge_Settling {
   int unsettled(const Module_Orders& orders);
 
  private:
-  struct Tie {
-    int label;
-    bool left, right, bottom, top;
-  };
   /// Running extremes of the second-order places along the first order:
   /// before each first-order place (least, most) and after it.
   void scan(const Module_Orders& orders);
-  bool open(const Tie& t, const Module_Orders& orders) const;
+  /// Whether some module lies on a side of tied module b that b's edges
+  /// need clear (after scan).
+  bool open(int b, const Module_Orders& orders) const;
 
-  std::vector<Tie> edged_;
+  std::vector<int> edged_;               // the tied modules' labels
   std::vector<unsigned char> sides_of_;  // by label: the edges it is tied to, as bits
   std::vector<int> least_before_, most_before_, least_after_, most_after_;
 };

@@ -101,17 +101,13 @@ Move_Policy::Move_Policy(Clo_Red_Graph& fp, Placement_Cost& cost, int reach)
     : fp_(fp), cost_(cost), reach_(reach), random_(fp.random().draws), edges_(fp.rules()) {
   const Placement_Rules& r = fp.rules();
   if (!r.active()) return;
-  for (int l = 1; l < static_cast<int>(r.fixed.size()); ++l) {
-    const auto i = static_cast<std::size_t>(l);
-    if (!r.fixed[i] && (r.to_left[i] || r.to_right[i] || r.to_bottom[i] || r.to_top[i] || r.group[i] >= 0))
-      ruled_.push_back(l);
-  }
   // The modules along each edge (a corner module along its first side).
   edge_of_.assign(r.fixed.size(), -1);
   for (int l = 1; l < static_cast<int>(r.fixed.size()); ++l) {
     const auto i = static_cast<std::size_t>(l);
     if (r.fixed[i]) continue;
     const int edge = r.to_left[i] ? 0 : r.to_right[i] ? 1 : r.to_bottom[i] ? 2 : r.to_top[i] ? 3 : -1;
+    if (edge >= 0 || r.group[i] >= 0) ruled_.push_back(l);
     if (edge < 0) continue;
     edge_of_[i] = edge;
     along_edge_[static_cast<std::size_t>(edge)].push_back(l);

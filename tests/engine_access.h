@@ -55,26 +55,16 @@ struct Engine_Access {
     fp.orders_.critical_chain(packed, horizontal, chain, fp.random().draws);
   }
   /// A move of the annealing mix (critical or not), then its take-back;
-  /// insertions as with wire in the cost.
-  static void move_and_take_back(Clo_Red_Graph& fp, bool critical) {
-    Move_Weights mix = kMoveTuning.cold.weights;
-    mix[static_cast<std::size_t>(Move_Kind::insertion)] = kMoveTuning.insertion_weight;
-    Start_Packing start;
-    Placement_Cost cost;
-    Move_Policy moves(fp, cost);
-    const Undo_Step done = critical ? moves.critical_move(mix, start) : moves.random_move(mix);
-    moves.take_back(done);
-  }
-  /// As move_and_take_back, the orders settled after the move as the
-  /// search settles them under edge rules.
-  static void settled_move_and_take_back(Clo_Red_Graph& fp, bool critical) {
+  /// insertions as with wire in the cost. With `settle`, the orders are
+  /// settled after the move as the search settles them under edge rules.
+  static void move_and_take_back(Clo_Red_Graph& fp, bool critical, bool settle = false) {
     Move_Weights mix = kMoveTuning.cold.weights;
     mix[static_cast<std::size_t>(Move_Kind::insertion)] = kMoveTuning.insertion_weight;
     Start_Packing start;
     Placement_Cost cost;
     Move_Policy moves(fp, cost);
     Undo_Step done = critical ? moves.critical_move(mix, start) : moves.random_move(mix);
-    done.settled = moves.settle();
+    if (settle) done.settled = moves.settle();
     moves.take_back(done);
   }
   /// One move of the annealing mix drawn by `weights`, left made; modules

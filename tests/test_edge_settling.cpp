@@ -12,6 +12,7 @@
 
 #include "orders/edge_settling.h"
 #include "orders/module_orders.h"
+#include "random_orders.h"
 #include "rules/placement_rules.h"
 
 namespace {
@@ -40,18 +41,9 @@ TEST(EdgeSettling, SettledModulesPackAtTheirEdgesAndUndoRestores) {
   const int trials = 400;
   for (int trial = 0; trial < trials; ++trial) {
     const int n = draw(2, 40);
-    Modules modules(static_cast<std::size_t>(n) + 1);
-    for (int k = 0; k < n; ++k) {
-      modules[static_cast<std::size_t>(k)].width = draw(1, 20);
-      modules[static_cast<std::size_t>(k)].height = draw(1, 20);
-    }
-    std::vector<int> first(static_cast<std::size_t>(n)), second(static_cast<std::size_t>(n));
-    std::iota(first.begin(), first.end(), 1);
-    std::iota(second.begin(), second.end(), 1);
-    std::shuffle(first.begin(), first.end(), rng);
-    std::shuffle(second.begin(), second.end(), rng);
-    Module_Orders orders;
-    ASSERT_TRUE(orders.assign(first, second));
+    const Modules modules = random_modules(rng, n);
+    Module_Orders orders = random_orders(rng, n);
+    ASSERT_EQ(orders.size(), n);
 
     // Ties as a published setting draws them: a third of the modules on a
     // side, one module in each corner; an outline beyond any chain of

@@ -44,6 +44,22 @@ namespace {
 
 // The modules of `sizes`, or small.yal when there are none, in the square
 // first placement.
+// A move (settled, with `settle`) and its take-back leave the engine
+// consistent, its orders agreeing with its closures, and as it was.
+::testing::AssertionResult taken_back_whole(Clo_Red_Graph& fp, bool critical, bool settle = false) {
+  fp.packing();
+  Engine_State before = capture(fp);
+  A::move_and_take_back(fp, critical, settle);
+  fp.packing();
+  Engine_State after = capture(fp);
+  if (!check_engine(fp)) return ::testing::AssertionFailure() << "the engine is inconsistent";
+  if (::testing::AssertionResult agree = orders_agree(fp); !agree) return agree;
+  before.graphs = {};
+  after.graphs = {};
+  if (!(after == before)) return ::testing::AssertionFailure() << "not as before the move";
+  return ::testing::AssertionSuccess();
+}
+
 void load_or_small(Clo_Red_Graph& fp, const Sizes& sizes) {
   if (sizes.empty())
     fp.read(examples("small.yal"));
@@ -99,16 +115,7 @@ TEST(EngineTakeBack, RepeatingAMoveUndoesIt) {
     Search_Moves moves(fp);
     for (int i = 0; i < 200; ++i) {
       if (i % 4 == 0) moves.policy.cold_move();  // varied placements, with and without kept orders
-      fp.packing();
-      Engine_State before = capture(fp);
-      A::move_and_take_back(fp, i % 2 == 0);
-      fp.packing();
-      Engine_State after = capture(fp);
-      ASSERT_TRUE(check_engine(fp)) << "step " << i;
-      ASSERT_TRUE(orders_agree(fp)) << "step " << i;
-      before.graphs = {};
-      after.graphs = {};
-      ASSERT_TRUE(after == before) << "step " << i;
+      ASSERT_TRUE(taken_back_whole(fp, i % 2 == 0)) << "step " << i;
     }
   }
 }
@@ -148,16 +155,7 @@ TEST(EngineTakeBack, SettledMovesAreTakenBackWholeAndKeepEdgesSettled) {
       ++kept;
       settled += Edge_Settling(r).unsettled(orders) == 0 ? 1 : 0;
     }
-    fp.packing();
-    Engine_State before = capture(fp);
-    A::settled_move_and_take_back(fp, i % 2 == 0);
-    fp.packing();
-    Engine_State after = capture(fp);
-    ASSERT_TRUE(check_engine(fp)) << "step " << i;
-    ASSERT_TRUE(orders_agree(fp)) << "step " << i;
-    before.graphs = {};
-    after.graphs = {};
-    ASSERT_TRUE(after == before) << "step " << i;
+    ASSERT_TRUE(taken_back_whole(fp, i % 2 == 0, true)) << "step " << i;
   }
   EXPECT_EQ(settled, kept);
 }

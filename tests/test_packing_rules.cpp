@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "orders/module_orders.h"
+#include "random_orders.h"
 #include "rules/placement_rules.h"
 
 namespace {
@@ -39,18 +40,9 @@ TEST(PackingRules, RandomRulesHoldInEveryPacking) {
   const auto draw = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   for (int trial = 0; trial < 300; ++trial) {
     const int n = draw(2, 14);
-    Modules modules(static_cast<std::size_t>(n) + 1);
-    for (int k = 0; k < n; ++k) {
-      modules[static_cast<std::size_t>(k)].width = draw(1, 20);
-      modules[static_cast<std::size_t>(k)].height = draw(1, 20);
-    }
-    std::vector<int> first(static_cast<std::size_t>(n)), second(static_cast<std::size_t>(n));
-    std::iota(first.begin(), first.end(), 1);
-    std::iota(second.begin(), second.end(), 1);
-    std::shuffle(first.begin(), first.end(), rng);
-    std::shuffle(second.begin(), second.end(), rng);
-    Module_Orders orders;
-    ASSERT_TRUE(orders.assign(first, second));
+    const Modules modules = random_modules(rng, n);
+    Module_Orders orders = random_orders(rng, n);
+    ASSERT_EQ(orders.size(), n);
 
     Placement_Rules r;
     r.resize(n);
@@ -95,6 +87,7 @@ TEST(PackingRules, RandomRulesHoldInEveryPacking) {
         r.blockages.push_back({box.x0, box.y0, box.x1, box.y1});
     }
     if (n >= 4 && draw(0, 1)) {
+      const std::vector<int>& first = orders.first_order();
       r.groups.push_back({first[0], first[1], first[2]});
       for (int l : r.groups.back()) r.group[static_cast<std::size_t>(l)] = 0;
     }
