@@ -157,11 +157,12 @@ Start_Placement read_start_file(const std::string& path, const FloorPlan& fp, co
 int set_start(Clo_Red_Graph& fp, const Start_Placement& start) {
   const Modules& modules = fp.get_modules();
   std::vector<Placed_Rect> rects;
-  // A module the search may not turn (or mirror) starts as read: it could
-  // never be turned back.
+  // A module the search may not turn (or mirror) keeps the turn it has (as
+  // read, or as a fixed place or a region holds it): it could never be
+  // turned back.
   std::vector<char> turned = start.turned;
   for (std::size_t i = 0; i < turned.size(); ++i)
-    if (!fp.may_turn(i)) turned[i] = 0;
+    if (!fp.may_turn(i)) turned[i] = modules[i].rotated ? 1 : 0;
   for (int k = 0; k < fp.size(); ++k) {
     const auto i = static_cast<std::size_t>(k);
     const Module& m = modules[i];

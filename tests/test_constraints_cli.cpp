@@ -353,6 +353,25 @@ TEST(FplanConstraints, StartTakesFixedMarksOnTheBlocksTheConstraintsFix) {
   EXPECT_EQ(refused.err, "fplan: start.pl:1: block 'a' is /FIXED, but the constraints do not fix it\n");
 }
 
+// A block fixed a quarter turned stands turned in the start: a start that
+// meets the constraints packs as it is, without overlaps to legalise.
+TEST(FplanConstraints, StartKeepsTheTurnOfAFixedBlock) {
+  Work_Dir dir;
+  write_file(dir / "start.pl", "a 0 0 : W\nb 20 0\nc 50 0\n");
+  write_file(dir / "c.json", R"({"fixed": [{"block": "a", "x": 0, "y": 0, "orientation": "W"}]})");
+  const program_run::Result r =
+      run(test_files::fplan_exe(), dir,
+          {"-s", "1", "--effort", "1", "--start", "start.pl", "--constraints", "c.json", "--json", "s.json", "-o", "out",
+           test_files::examples("tiny.yal")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("overlaps"), std::string::npos) << r.err;
+  const nlohmann::json j = nlohmann::json::parse(slurp(dir / "s.json"));
+  EXPECT_EQ(j["start"]["area"], 60 * 50) << j["start"];
+  const program_run::Result c = run(test_files::fplan_check_exe(), dir,
+                                    {test_files::examples("tiny.yal"), "out.pl", "--constraints", "c.json"});
+  EXPECT_EQ(c.status, 0) << c.out;
+}
+
 }  // namespace
 
 // The search keeps to the constraints: on the example every run meets them
