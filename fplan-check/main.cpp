@@ -12,6 +12,8 @@
 
 #include "api/run_constraints.h"
 #include "api/version.h"
+#include "bookshelf/design_files.h"
+#include "bookshelf/pl_fixed.h"
 #include "constraints/constraints_json.h"
 #include "errors/exit_status.h"
 #include "fplan-check/placement_check.h"
@@ -35,7 +37,8 @@ int check_main(int argc, char** argv) {
   CLI::App app{"Checks a placement (.pl) of DESIGN (a module file, or a Bookshelf design BASE or\n"
                "BASE.blocks with BASE.nets and BASE.pl): every block placed once at a size it can\n"
                "take (a soft block's size from the '# W x H' fplan writes after it), no two\n"
-               "overlapping, within the outline when given, and every constraint of FILE.json.\n"
+               "overlapping, within the outline when given, every constraint of FILE.json, and\n"
+               "every block the design's own .pl fixes (/FIXED) where it fixes it.\n"
                "Prints one line per problem, then 'OK: N blocks, every check passed' or 'K\n"
                "violations'.",
                "fplan-check"};
@@ -64,14 +67,16 @@ int check_main(int argc, char** argv) {
       return fail("--outline needs W,H with W and H greater than 0, got '" + outline + "'");
   }
   Clo_Red_Graph fp;
-  const Loaded_Design loaded = load_design(design, fp);
+  // A Bookshelf design's .pl may fix blocks: they are checked as fixed
+  // blocks, as fplan holds them.
+  const std::optional<Bookshelf_Input> shelf = read_bookshelf_input(design);
+  const Loaded_Design loaded = shelf ? load_bookshelf(shelf->design, shelf->blocks_file, fp) : load_design(design, fp);
   in.blocks = block_shapes(fp);
   in.pads = loaded.pads;
   std::optional<Constraints> constraints;
-  if (!constraints_file.empty()) {
-    constraints.emplace(read_constraints_file(constraints_file, in.blocks));
-    in.constraints = &*constraints;
-  }
+  if (!constraints_file.empty()) constraints.emplace(read_constraints_file(constraints_file, in.blocks));
+  if (shelf) add_pl_fixed(shelf->design, shelf->pl_file, in.blocks, constraints_file, constraints);
+  if (constraints) in.constraints = &*constraints;
   std::error_code ec;
   if (std::filesystem::is_directory(pl, ec)) return fail(pl + ": is a directory");
   std::ifstream text(pl, std::ios::binary);

@@ -47,6 +47,7 @@ struct Check_Case {
   std::string constraints;  // written to c.json when not empty
   int status;
   std::string out;  // standard output (status 0, 1) or error (status 2)
+  std::string design_pl = "";  // the design's own .pl instead of write_small_design's
 };
 
 TEST(FplanCheck, VerdictsOnHandWrittenPlacements) {
@@ -90,10 +91,21 @@ TEST(FplanCheck, VerdictsOnHandWrittenPlacements) {
        "fplan-check: c.json: fixed[0].block: unknown block 'q'\n"},
       {"bad_outline", legal, {"--outline", "40x20"}, "", 2,
        "fplan-check: --outline needs W,H with W and H greater than 0, got '40x20'\n"},
+      // Blocks the design's own .pl fixes are checked where it fixes them.
+      {"design_pl_fixed_met", legal, {}, "", 0, "OK: 3 blocks, every check passed\n",
+       "UCLA pl 1.0\na 0 0 : N /FIXED\nb 0 0\ns 0 0\np1 0 0 /FIXED\n"},
+      {"design_pl_fixed_missed", legal, {}, "", 1, "a: fixed at (5, 0), placed at (0, 0)\n1 violation\n",
+       "UCLA pl 1.0\na 5 0 : N /FIXED\nb 0 0\ns 0 0\np1 0 0 /FIXED\n"},
+      {"design_pl_fixed_turned", legal, {}, "", 1, "a: fixed in orientation E, placed N\n1 violation\n",
+       "UCLA pl 1.0\na 0 0 : E /FIXED\nb 0 0\ns 0 0\np1 0 0 /FIXED\n"},
+      {"design_pl_against_constraints", legal, {}, R"({"fixed": [{"block": "a", "x": 0, "y": 0}]})", 2,
+       "fplan-check: d.pl:2: block 'a' is /FIXED at (5, 0) N, but c.json fixes it at (0, 0) N\n",
+       "UCLA pl 1.0\na 5 0 : N /FIXED\nb 0 0\ns 0 0\np1 0 0 /FIXED\n"},
   };
   for (const Check_Case& c : cases) {
     Work_Dir dir;
     write_small_design(dir);
+    if (!c.design_pl.empty()) write_file(dir / "d.pl", c.design_pl);
     write_file(dir / "out.pl", c.pl);
     std::vector<std::string> args{"d", "out.pl"};
     args.insert(args.end(), c.options.begin(), c.options.end());
