@@ -3,9 +3,13 @@
 
 For each design: a square outline of about 15 % whitespace
 (W = H = floor(sqrt(1.15 A))), a reference placement in it (fplan, mode
-area), and a random constraints set that placement meets
+area) spread over the outline (--reference spread, the default; compact
+keeps it as packed), and a random constraints set that placement meets
 (tools/make_constraints.py: edge blocks, corners, groups, fixed blocks,
-blockages, regions, flip for most blocks). Then fplan runs each seed with
+blockages, regions, flip for most blocks). A compact reference leaves its
+whitespace in two bands along the top and right edges: no block touches
+those edges or their corners, and the fixed blocks form a tight packing
+with nothing to spare; spread, every edge and corner has blocks to draw. Then fplan runs each seed with
 and without the constraints, in each mode; every constrained placement is
 checked by fplan-check. Prints one table row per design and mode: runs
 meeting everything, median wire with and without constraints, their ratio,
@@ -68,6 +72,7 @@ def main():
     p.add_argument("--halo", action="store_true")
     p.add_argument("--halo-share", type=float, default=1.0)
     p.add_argument("--keep", help="keep the files in this folder")
+    p.add_argument("--reference", choices=("spread", "compact"), default="spread")
     a = p.parse_args()
     fplan = os.path.join(a.build, "fplan")
     check = os.path.join(a.build, "fplan-check")
@@ -99,6 +104,8 @@ def main():
         cons = os.path.join(out_dir, name + ".json")
         gen = [sys.executable, os.path.join(TOP, "tools", "make_constraints.py"), "--outline", outline, "-s",
                str(a.constraint_seed), "-o", cons, "-q", design, ref]
+        if a.reference == "spread":
+            gen += ["--spread", os.path.join(out_dir, name + "-spread.pl")]
         if a.halo:
             gen += ["--halo", "--halo-share", str(a.halo_share), "--edge", "0", "--no-corners", "--groups", "0",
                     "--fixed", "0", "--blockages", "0", "--regions", "0", "--flip-share", "0"]

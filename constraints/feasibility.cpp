@@ -1,6 +1,7 @@
 #include "constraints/feasibility.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <limits>
 #include <optional>
@@ -72,8 +73,8 @@ bool on_edge(Boundary b, Edge e) {
 
 class Checker {
  public:
-  Checker(const Constraints& c, const std::vector<Block_Shape>& blocks, double width, double height)
-      : c_(c), blocks_(blocks), outline_{0, 0, width, height}, outlined_(width > 0 && height > 0) {
+  Checker(const Constraints& c, const std::vector<Block_Shape>& blocks, double width, double height, double grid)
+      : c_(c), blocks_(blocks), outline_{0, 0, width, height}, outlined_(width > 0 && height > 0), grid_(grid) {
     rect_.assign(blocks.size(), std::nullopt);
     for (const Fixed_Block& f : c.fixed) rect_[static_cast<std::size_t>(f.block)] = fixed_rect(f);
   }
@@ -124,6 +125,8 @@ class Checker {
   void fixed_alone(const Fixed_Block& f) {
     const auto b = static_cast<std::size_t>(f.block);
     const std::optional<Rect>& r = rect_[b];
+    if (grid_ > 0 && (off_grid(f.x) || off_grid(f.y)))
+      add(fixed_text(f) + ", off the design's grid of " + length_text(grid_) + ", where blocks are placed");
     if (outlined_ && !(r ? inside(*r, outline_) : corner_fits(f, outline_)))
       add(fixed_text(f) + ", not within the outline " + outline_text());
     if (const auto& region = c_.region[b]; region && !(r ? inside(*r, *region) : corner_fits(f, *region)))
@@ -378,11 +381,14 @@ class Checker {
   bool outlined_;
   std::vector<std::optional<Rect>> rect_;  // the fixed blocks' rectangles, by block
   std::vector<std::string> problems_;
+  double grid_;  // placements put corners on multiples of it; 0: anywhere
+
+  bool off_grid(double v) const { return std::abs(v / grid_ - std::round(v / grid_)) * grid_ > kSlack; }
 };
 
 }  // namespace
 
 std::vector<std::string> feasibility_problems(const Constraints& c, const std::vector<Block_Shape>& blocks,
-                                              double outline_width, double outline_height) {
-  return Checker(c, blocks, outline_width, outline_height).run();
+                                              double outline_width, double outline_height, double grid) {
+  return Checker(c, blocks, outline_width, outline_height, grid).run();
 }

@@ -24,7 +24,9 @@
 /// - blocks and blockages of more area than the outline; blocks with their
 ///   halos (each its least footprint; in a group, where halos do not apply,
 ///   its area) of more area than the outline grown by the largest halo.
+/// - with a `grid` (the unit placements put corners on), a fixed block
+///   whose corner is off it.
 /// `blocks` are the design's, in the order of c.names. An outline of width
 /// 0 is none: the checks that need one are left out.
 std::vector<std::string> feasibility_problems(const Constraints& c, const std::vector<Block_Shape>& blocks,
-                                              double outline_width, double outline_height);
+                                              double outline_width, double outline_height, double grid = 0);

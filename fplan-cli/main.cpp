@@ -76,7 +76,7 @@ int fplan_main(int argc, char** argv) {
   if (constraints) {
     // Constraints are in design units; the outline here is on the design's grid.
     const std::vector<std::string> problems =
-        feasibility_problems(*constraints, blocks, width / fp.grid(), height / fp.grid());
+        feasibility_problems(*constraints, blocks, width / fp.grid(), height / fp.grid(), 1.0 / fp.grid());
     for (const std::string& p : problems) std::cerr << "fplan: " << constraints_from << ": " << p << '\n';
     if (!problems.empty()) return EXIT_INPUT;
     // Before the start is set: the search, and the start, keep to them.

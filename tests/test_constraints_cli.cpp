@@ -326,6 +326,9 @@ TEST(FplanConstraints, RefusedBeforeAnySearchWithNothingWritten) {
       {"unknown_block", R"({"regions": {"zz": [0, 0, 1, 1]}})", {}, "regions: unknown block 'zz'\n"},
       {"fixed_overlap", R"({"fixed": [{"block": "a", "x": 0, "y": 0}, {"block": "b", "x": 10, "y": 10}]})", {},
        "a, b: fixed blocks overlap by 30 x 10\n"},
+      // tiny.yal is on a grid of whole units: no placement puts a corner at 2.5.
+      {"fixed_off_grid", R"({"fixed": [{"block": "a", "x": 2.5, "y": 0}]})", {},
+       "a: fixed at (2.5, 0) as 40 x 20, off the design's grid of 1, where blocks are placed\n"},
       {"two_problems", R"({"fixed": [{"block": "c", "x": 55, "y": 0}], "blockages": [[0, 0, 60, 60]]})",
        {"--outline", "60,60"},
        "c: fixed at (55, 0) as 10 x 50, not within the outline 60 x 60\n"

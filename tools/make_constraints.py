@@ -29,6 +29,13 @@ the seed:
   halo         with --halo: the largest default halo [h, h] the placement
                keeps (between blocks of no common group), times --halo-share.
 
+With --spread OUT.pl the placement is first spread over the outline: corners
+scaled from the lower left as far as every block stays inside, then each block
+with nothing right of it (above it) slid to that edge; the drawing uses, and
+OUT.pl receives, the spread placement. A compact placement keeps its whitespace
+in bands along two edges: blocks fixed where it has them form a tight packing
+with no room to spare, and no block touches the far edges.
+
 Every constraint holds in the reference placement, so the set can be met. Where
 the placement has fewer candidates than asked (few blocks touch the top edge of
 an outline with whitespace, say), the tool takes what there is and says so.
@@ -258,6 +265,49 @@ def check_reference(path, blocks, width, height):
                 raise Input_Error(f"{path}: '{a.name}' and '{b.name}' overlap: not a legal placement")
 
 
+def spread(blocks, width, height):
+    """The placement spread over the outline, in place: corners scaled from the
+    outline's lower left as far as every block stays inside (a compact
+    placement leaves its whitespace in bands along the far edges, so fixed
+    blocks drawn from it form a tight packing, and nothing touches those
+    edges), then each block with nothing right of it (above it) slid to the
+    right (top) edge. Scaling keeps every pair apart: a block left of another
+    stays so, the gap grown. Corners stay on the finest grid (1, 1/2, 1/4, ...
+    1/1000 of a unit) that all corners and sizes are on, rounded down, so that
+    a fixed block drawn from them can be placed there."""
+    def on(v, k):
+        return abs(v * k - round(v * k)) <= EPS * k
+    per_unit = next((k for k in (1, 2, 4, 5, 8, 10, 20, 100, 1000)
+                     if all(on(v, k) for b in blocks for v in (b.x, b.y, b.w, b.h))), 0)
+    fx = min([(width - b.w) / b.x for b in blocks if b.x > EPS] + [float("inf")])
+    fy = min([(height - b.h) / b.y for b in blocks if b.y > EPS] + [float("inf")])
+    fx, fy = (max(f, 1.0) if math.isfinite(f) else 1.0 for f in (fx, fy))
+    for b in blocks:
+        b.x, b.y = b.x * fx, b.y * fy
+        if per_unit:
+            b.x = math.floor(b.x * per_unit + EPS) / per_unit
+            b.y = math.floor(b.y * per_unit + EPS) / per_unit
+    for across in (True, False):
+        for b in sorted(blocks, key=lambda b: -(b.x1 if across else b.y1)):
+            if across and not any(o is not b and o.x >= b.x1 - EPS and overlap(b.y, b.y1, o.y, o.y1) > EPS
+                                  for o in blocks):
+                b.x = max(b.x, width - b.w)
+            if not across and not any(o is not b and o.y >= b.y1 - EPS and overlap(b.x, b.x1, o.x, o.x1) > EPS
+                                      for o in blocks):
+                b.y = max(b.y, height - b.h)
+
+
+def placement_text(blocks):
+    """The blocks as a placement file fplan and fplan-check read."""
+    lines = ["UCLA pl 1.0"]
+    for b in blocks:
+        line = f"{b.name}\t{num(b.x)}\t{num(b.y)}\t: {b.orientation}"
+        if b.soft:
+            line += f" # {num(b.w)} x {num(b.h)}"
+        lines.append(line)
+    return "\n".join(lines) + "\n"
+
+
 # ---------------------------------------------------------------- drawing
 
 def touches(b, edge, width, height):
@@ -317,15 +367,40 @@ class Drawing:
         self.fixed = sorted(chosen, key=self.blocks.index)
         self.short("fixed blocks", len(self.fixed), count, "the design has no more")
 
-    def draw_groups(self, count, size):
+    def slide_to(self, b, a):
+        """Slides b straight toward a, across the gap between their facing
+        sides, when that leaves it overlapping nothing; whether it touches a."""
+        if in_contact(a, b):
+            return True
+        if overlap(a.y, a.y1, b.y, b.y1) > EPS:
+            dx, dy = (a.x1 - b.x if b.x >= a.x1 else a.x - b.x1), 0
+        elif overlap(a.x, a.x1, b.x, b.x1) > EPS:
+            dx, dy = 0, (a.y1 - b.y if b.y >= a.y1 else a.y - b.y1)
+        else:
+            return False
+        x, y = b.x + dx, b.y + dy
+        for o in self.blocks:
+            if o is not b and overlap(x, x + b.w, o.x, o.x1) > EPS and overlap(y, y + b.h, o.y, o.y1) > EPS:
+                return False
+        b.x, b.y = x, y
+        return True
+
+    def draw_groups(self, count, size, reach=0.0):
+        """Groups grown over contacts; with `reach`, also over blocks whose
+        facing sides lie at most that far apart (a spread placement), each
+        such block slid to touch when nothing is in its way (never a
+        boundary block)."""
         taken = {b.name for b in self.fixed}
         contacts = {b.name: [] for b in self.blocks}
+        by_name = {b.name: b for b in self.blocks}
         order = sorted(self.blocks, key=lambda b: b.x)
         for i, a in enumerate(order):
             for b in order[i + 1:]:
-                if b.x > a.x1 + EPS:
+                if b.x > a.x1 + reach + EPS:
                     break
-                if in_contact(a, b):
+                near = reach > 0 and ((overlap(a.y, a.y1, b.y, b.y1) > EPS and overlap(a.x, a.x1, b.x, b.x1) > -reach - EPS)
+                                      or (overlap(a.x, a.x1, b.x, b.x1) > EPS and overlap(a.y, a.y1, b.y, b.y1) > -reach - EPS))
+                if in_contact(a, b) or near:
                     contacts[a.name].append(b.name)
                     contacts[b.name].append(a.name)
         index = {b.name: k for k, b in enumerate(self.blocks)}
@@ -340,9 +415,15 @@ class Drawing:
                 while len(members) < size:
                     # A step from a member drawn at random to a free block it touches.
                     steps = [(m, n) for m in members for n in contacts[m] if n not in taken and n not in members]
+                    while steps:
+                        m, n = self.rng.choice(steps)
+                        if in_contact(by_name[m], by_name[n]) or (
+                                n not in self.boundary and self.slide_to(by_name[n], by_name[m])):
+                            break
+                        steps.remove((m, n))
                     if not steps:
                         break
-                    members.append(self.rng.choice(steps)[1])
+                    members.append(n)
                 if len(members) == size:
                     group = members
                     break
@@ -586,6 +667,9 @@ def parse_args(argv):
                    help="most area of a blockage, as a share of the outline (default 0.02)")
     p.add_argument("--corner-samples", type=count, default=4000,
                    help="most corners tried for empty rectangles (default 4000)")
+    p.add_argument("--spread", metavar="OUT.pl",
+                   help="first spread the placement over the outline (corners scaled, blocks with nothing "
+                        "beyond them slid to the right and top edges), draw from that, and write it to OUT.pl")
     p.add_argument("-o", "--out", help="write the JSON into this file (default: standard output)")
     p.add_argument("--check", action="store_true",
                    help="then check the placement against the file with fplan-check and report")
@@ -602,7 +686,7 @@ def parse_args(argv):
 
 def run_check(args, json_path):
     width, height = args.outline
-    command = [args.fplan_check, args.design, args.placement, "--constraints", json_path,
+    command = [args.fplan_check, args.design, args.spread or args.placement, "--constraints", json_path,
                "--outline", f"{num(width)},{num(height)}"]
     try:
         done = subprocess.run(command, capture_output=True, text=True)
@@ -625,10 +709,12 @@ def main(argv):
         blocks = read_placement(args.placement, sizes, pads)
         width, height = args.outline
         check_reference(args.placement, blocks, width, height)
+        if args.spread:
+            spread(blocks, width, height)
         d = Drawing(blocks, width, height, random.Random(args.seed))
         d.draw_boundary(args.edge, args.corners)
         d.draw_fixed(args.fixed)
-        d.draw_groups(args.groups, args.group_size)
+        d.draw_groups(args.groups, args.group_size, 0.1 * max(width, height) if args.spread else 0.0)
         d.draw_regions(args.regions, args.region_growth)
         d.draw_blockages(args.blockages, args.corner_samples, args.blockage_area, args.blockage_scale,
                          args.blockage_most)
@@ -636,6 +722,9 @@ def main(argv):
         if args.halo:
             d.find_halo(args.halo_share)
         text = text_of(d)
+        if args.spread:  # as drawn: group members were slid together
+            check_reference(args.spread, blocks, width, height)
+            write_whole(args.spread, placement_text(blocks))
         if args.out:
             write_whole(args.out, text)
         else:

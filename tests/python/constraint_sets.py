@@ -207,7 +207,7 @@ class Refs:
 
 
 class DrawnSetsHoldInTheReference(unittest.TestCase):
-    def check_set(self, ref, data, counts):
+    def check_set(self, ref, data, counts, spread=False):
         rects, side = ref.rects, ref.side
         names = list(rects)
         by_name = {l[0]: l for l in ref.lines}
@@ -226,7 +226,8 @@ class DrawnSetsHoldInTheReference(unittest.TestCase):
         self.assertEqual(len(fixed_names), len(fixed))
 
         blockages = data.get("blockages", [])
-        self.assertEqual(len(blockages), counts["blockages"])
+        # A spread placement's whitespace is thin gaps: fewer may fit.
+        (self.assertLessEqual if spread else self.assertEqual)(len(blockages), counts["blockages"])
         for k, r in enumerate(blockages):
             self.assertTrue(0 <= r[0] < r[2] <= side and 0 <= r[1] < r[3] <= side, r)
             for name, b in rects.items():
@@ -305,6 +306,44 @@ class DrawnSetsHoldInTheReference(unittest.TestCase):
         self.assertIn("fplan-check: OK:", made.stderr)
         # Said on the edges that have too few blocks.
         self.assertIn("top edge: 0 of 7 asked", made.stderr)
+
+
+class Spread(unittest.TestCase):
+    """--spread: the set holds in the spread placement written (every check of
+    DrawnSetsHoldInTheReference, on its rectangles), which is legal in the
+    outline by this file's own pairwise check and puts blocks on all four
+    edges (the compact reference leaves the top and right ones bare)."""
+
+    def test_spread_placement_holds_the_set(self):
+        for name in ("gen30", "soft30", "n100"):
+            with self.subTest(design=name):
+                ref = Refs.get(self, name)
+                made = tool([ref.design, ref.pl, "--outline", ref.outline(), "-q", "-o", "c.json",
+                             "--spread", "spread.pl"], ref.folder)
+                self.assertEqual(made.returncode, 0, made.stderr)
+                spread = copy.copy(ref)
+                spread.pl = os.path.join(ref.folder, "spread.pl")
+                spread.lines = Reference.read_pl(spread.pl)
+                self.assertEqual(sorted(l[0] for l in spread.lines), sorted(ref.rects))
+                spread.rects = {}
+                for n, x, y, orientation, soft in spread.lines:
+                    r = ref.rects[n]
+                    self.assertEqual(orientation, next(l[3] for l in ref.lines if l[0] == n))
+                    spread.rects[n] = (x, y, x + r[2] - r[0], y + r[3] - r[1])
+                rects, side = spread.rects, ref.side
+                for n, r in rects.items():
+                    self.assertTrue(-EPS <= r[0] and -EPS <= r[1] and r[2] <= side + EPS and r[3] <= side + EPS, n)
+                items = list(rects.items())
+                for i, (a, ra) in enumerate(items):
+                    for b, rb in items[i + 1:]:
+                        self.assertFalse(overlaps(ra, rb), f"{a} and {b} overlap in the spread placement")
+                for edge in ("right", "top"):
+                    before = sum(at_edge(r, edge, side) for r in ref.rects.values())
+                    after = sum(at_edge(r, edge, side) for r in rects.values())
+                    self.assertGreaterEqual(after, max(before, 1), f"{edge} edge")
+                with open(os.path.join(ref.folder, "c.json")) as f:
+                    data = json.load(f)
+                DrawnSetsHoldInTheReference.check_set(self, spread, data, asked([]), spread=True)
 
 
 class Halo(unittest.TestCase):
