@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "api/pad_model.h"
+#include "api/run_costs.h"
 #include "io/cpu_clock.h"
 #include "search/end_passes.h"
 #include "search/rule_misses.h"
@@ -19,6 +21,62 @@ constexpr double kResultReserve = 0.005;
 // budget.
 constexpr double kEndPassSecondsPerModule = 0.001;
 constexpr double kEndPassShare = 0.05;
+// Under rules in an outline, a budgeted run on a design of fewer than
+// kSlicedDesign modules that starts hot makes kSlices searches, each from
+// new rows with its share of the budget, and keeps the best: its constraints
+// are met, or missed, by the basin a search falls into early, and a small
+// design anneals within a tenth of a budget (docs/results.md, "Short
+// searches under rules").
+constexpr int kSlicedDesign = 40;
+constexpr int kSlices = 10;
+
+// What the packed placement misses: its area outside the outline, and each
+// length it misses the rules by as a strip across a square chip of the
+// modules' area; 0 when it meets them all.
+double missed(const Clo_Red_Graph& fp, const Outline& outline) {
+  return outline_excess(fp.get_modules_info(), fp.getWidth(), fp.getHeight(), outline) +
+         static_cast<double>(rule_misses(fp.rules(), fp.get_modules_info(), fp.getWidth(), fp.getHeight())) *
+             std::sqrt(static_cast<double>(fp.getTotalArea()));
+}
+
+// Searches of equal shares of o's budget, each but the first from new rows
+// (the first from fp as it stands), fp left at the best placement: one that
+// misses nothing before one that does, then the lowest cost, or the least
+// missed.
+Search_Result sliced_search(Clo_Red_Graph& fp, Search_Options o, const Run_Settings& s,
+                            const volatile std::sig_atomic_t* stop) {
+  const Outline outline{s.outline_width, s.outline_height};
+  const Run_Costs costs = run_costs(fp, s);
+  const double budget = o.cpu_budget;
+  const double began = thread_cpu_seconds();
+  Search_Result result;
+  Solution kept;
+  double kept_missed = std::numeric_limits<double>::infinity();
+  double kept_cost = std::numeric_limits<double>::infinity();
+  for (int k = 0; k < kSlices; ++k) {
+    const double left = budget - (thread_cpu_seconds() - began);
+    if (k > 0) {
+      if (left <= 0 || (stop != nullptr && *stop != 0)) break;
+      fp.init_rows(s.outline_width);
+    }
+    o.cpu_budget = k == kSlices - 1 ? left : std::min(left, budget / kSlices);
+    result = run_search(fp, o);
+    Run_Result r;
+    r.area = fp.getArea();
+    r.wire = fp.getWire();
+    const double m = missed(fp, outline), c = costs.of(r);
+    if (m < kept_missed || (m == kept_missed && c < kept_cost)) {
+      kept_missed = m;
+      kept_cost = c;
+      fp.get_solution(kept);
+    }
+  }
+  fp.recover(kept);
+  fp.packing();
+  fp.Compute_Wire_Length();
+  result.fits = !outline.set() || (fp.getWidth() <= outline.width && fp.getHeight() <= outline.height);
+  return result;
+}
 }  // namespace
 
 Run_Result run_once(Clo_Red_Graph& fp, const Run_Settings& s, int run, std::uint32_t seed, double spent,
@@ -89,7 +147,9 @@ Run_Result run_once(Clo_Red_Graph& fp, const Run_Settings& s, int run, std::uint
       progress(rp);
     };
   }
-  const Search_Result sr = run_search(fp, so);
+  const bool sliced = fp.rules().active() && s.outline_width > 0 && so.cpu_budget > 0 && !cold && !s.from_start &&
+                      fp.size() < kSlicedDesign;
+  const Search_Result sr = sliced ? sliced_search(fp, so, s, stop) : run_search(fp, so);
   std::function<bool()> out_of_time;
   if (deadline > 0) out_of_time = [deadline] { return thread_cpu_seconds() >= deadline; };
   const Outline outline{s.outline_width, s.outline_height};

@@ -4,6 +4,8 @@
 // and regions by the test's own reading of the .pl).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -408,3 +410,39 @@ TEST(FplanConstraints, TheSearchMeetsTheExampleInEveryRun) {
     EXPECT_EQ(c.status, 0) << c.out << c.err;
   }
 }
+
+// Budgeted runs on a small design search in slices from fresh starts and
+// keep the best: every run meets the example, passes fplan-check, and
+// reports the chip its rectangles make.
+TEST(FplanConstraints, BudgetedRunsOnASmallDesignMeetTheExample) {
+  Work_Dir dir;
+  const std::string design = test_files::examples("constrained");
+  const std::string cons = test_files::examples("constrained.json");
+  for (const char* mode : {"area", "wire"}) {
+    for (int seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE(std::string(mode) + " seed " + std::to_string(seed));
+      const program_run::Result r =
+          run(test_files::fplan_exe(), dir,
+              {"-q", "-s", std::to_string(seed), "-t", "0.3", "-m", mode, "--outline", "140,110", "--constraints", cons,
+               "--json", "s.json", "-o", "out", design});
+      EXPECT_EQ(r.status, 0) << r.err;
+      const program_run::Result c =
+          run(test_files::fplan_check_exe(), dir, {design, "out.pl", "--outline", "140,110", "--constraints", cons});
+      EXPECT_EQ(c.status, 0) << c.out << c.err;
+      // The .rect file: cost, area, wire, the count, then a rectangle a block.
+      std::istringstream rect(slurp(dir / "out.rect"));
+      double cost = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0, width = 0, height = 0;
+      std::int64_t area = 0, wire = 0, count = 0;
+      ASSERT_TRUE(rect >> cost >> area >> wire >> count);
+      for (std::int64_t k = 0; k < count && rect >> x0 >> y0 >> x1 >> y1; ++k) {
+        width = std::max(width, x1);
+        height = std::max(height, y1);
+      }
+      const nlohmann::json best = nlohmann::json::parse(slurp(dir / "s.json"))["best"];
+      EXPECT_EQ(best["width"].get<double>(), width);
+      EXPECT_EQ(best["height"].get<double>(), height);
+      EXPECT_EQ(best["wire"].get<std::int64_t>(), wire);
+    }
+  }
+}
+
