@@ -29,9 +29,10 @@ the seed:
   halo         with --halo: the largest default halo [h, h] the placement
                keeps (between blocks of no common group), times --halo-share.
 
-With --spread OUT.pl the placement is first spread over the outline: corners
-scaled from the lower left as far as every block stays inside, then each block
-with nothing right of it (above it) slid to that edge; the drawing uses, and
+With --spread OUT.pl the placement is first spread over the outline: each block
+moved right and up by a gap times the number of blocks that end one after
+another before it, the gap as large as keeps all inside, then each block with
+nothing right of it (above it) slid to that edge; the drawing uses, and
 OUT.pl receives, the spread placement. A compact placement keeps its whitespace
 in bands along two edges: blocks fixed where it has them form a tight packing
 with no room to spare, and no block touches the far edges.
@@ -266,27 +267,36 @@ def check_reference(path, blocks, width, height):
 
 
 def spread(blocks, width, height):
-    """The placement spread over the outline, in place: corners scaled from the
-    outline's lower left as far as every block stays inside (a compact
-    placement leaves its whitespace in bands along the far edges, so fixed
-    blocks drawn from it form a tight packing, and nothing touches those
-    edges), then each block with nothing right of it (above it) slid to the
-    right (top) edge. Scaling keeps every pair apart: a block left of another
-    stays so, the gap grown. Corners stay on the finest grid (1, 1/2, 1/4, ...
-    1/1000 of a unit) that all corners and sizes are on, rounded down, so that
-    a fixed block drawn from them can be placed there."""
+    """The placement spread over the outline, in place. A compact placement
+    keeps its whitespace in bands along the far edges: fixed blocks drawn from
+    it form a tight packing, blocks touch (no halo), and nothing touches those
+    edges. Each block moves right by g times its rank: the most blocks that
+    end, one after another, at or before its left side (and up likewise), g
+    the most that keeps every block inside, on the finest grid (1, 1/2, 1/4,
+    ... 1/1000 of a unit) that all corners and sizes are on. Two blocks apart
+    in x (or y) end at least g apart. Then each block with nothing right of it
+    (above it) slides to the right (top) edge."""
     def on(v, k):
         return abs(v * k - round(v * k)) <= EPS * k
     per_unit = next((k for k in (1, 2, 4, 5, 8, 10, 20, 100, 1000)
                      if all(on(v, k) for b in blocks for v in (b.x, b.y, b.w, b.h))), 0)
-    fx = min([(width - b.w) / b.x for b in blocks if b.x > EPS] + [float("inf")])
-    fy = min([(height - b.h) / b.y for b in blocks if b.y > EPS] + [float("inf")])
-    fx, fy = (max(f, 1.0) if math.isfinite(f) else 1.0 for f in (fx, fy))
-    for b in blocks:
-        b.x, b.y = b.x * fx, b.y * fy
+    for across in (True, False):
+        start = (lambda b: b.x) if across else (lambda b: b.y)
+        end = (lambda b: b.x1) if across else (lambda b: b.y1)
+        order = sorted(blocks, key=start)
+        rank = {}
+        for i, b in enumerate(order):
+            rank[id(b)] = max([rank[id(a)] + 1 for a in order[:i] if end(a) <= start(b) + EPS] + [0])
+        most = max(rank.values(), default=0)
+        room = (width if across else height) - max((end(b) for b in blocks), default=0)
+        g = room / most if most > 0 and room > 0 else 0.0
         if per_unit:
-            b.x = math.floor(b.x * per_unit + EPS) / per_unit
-            b.y = math.floor(b.y * per_unit + EPS) / per_unit
+            g = math.floor(g * per_unit + EPS) / per_unit
+        for b in blocks:
+            if across:
+                b.x += rank[id(b)] * g
+            else:
+                b.y += rank[id(b)] * g
     for across in (True, False):
         for b in sorted(blocks, key=lambda b: -(b.x1 if across else b.y1)):
             if across and not any(o is not b and o.x >= b.x1 - EPS and overlap(b.y, b.y1, o.y, o.y1) > EPS
@@ -412,13 +422,18 @@ class Drawing:
             self.rng.shuffle(starts)
             for start in starts:
                 members = [start]
+                slid = []  # (block, x, y) before a slide, undone should the group fall short
                 while len(members) < size:
                     # A step from a member drawn at random to a free block it touches.
                     steps = [(m, n) for m in members for n in contacts[m] if n not in taken and n not in members]
                     while steps:
                         m, n = self.rng.choice(steps)
-                        if in_contact(by_name[m], by_name[n]) or (
-                                n not in self.boundary and self.slide_to(by_name[n], by_name[m])):
+                        b = by_name[n]
+                        if in_contact(by_name[m], b):
+                            break
+                        before = (b, b.x, b.y)
+                        if n not in self.boundary and self.slide_to(b, by_name[m]):
+                            slid.append(before)
                             break
                         steps.remove((m, n))
                     if not steps:
@@ -427,6 +442,8 @@ class Drawing:
                 if len(members) == size:
                     group = members
                     break
+                for b, x, y in reversed(slid):
+                    b.x, b.y = x, y
             if group is None:
                 break
             taken.update(group)
@@ -668,7 +685,7 @@ def parse_args(argv):
     p.add_argument("--corner-samples", type=count, default=4000,
                    help="most corners tried for empty rectangles (default 4000)")
     p.add_argument("--spread", metavar="OUT.pl",
-                   help="first spread the placement over the outline (corners scaled, blocks with nothing "
+                   help="first spread the placement over the outline (even gaps between blocks, blocks with nothing "
                         "beyond them slid to the right and top edges), draw from that, and write it to OUT.pl")
     p.add_argument("-o", "--out", help="write the JSON into this file (default: standard output)")
     p.add_argument("--check", action="store_true",

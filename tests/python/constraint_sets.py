@@ -344,6 +344,15 @@ class Spread(unittest.TestCase):
                 with open(os.path.join(ref.folder, "c.json")) as f:
                     data = json.load(f)
                 DrawnSetsHoldInTheReference.check_set(self, spread, data, asked([]), spread=True)
+                # Blocks kept where the spread put them (no group member, slid
+                # together) keep a gap: a halo can be drawn.
+                grouped = {n for g in data.get("groups", []) for n in g}
+                least = min(max(max(ra[0], rb[0]) - min(ra[2], rb[2]), max(ra[1], rb[1]) - min(ra[3], rb[3]))
+                            for i, (a, ra) in enumerate(items) for b, rb in items[i + 1:]
+                            if a not in grouped and b not in grouped)
+                room = min(side - max(r[2] for r in ref.rects.values()), side - max(r[3] for r in ref.rects.values()))
+                if room >= 1:  # a whole unit in x and in y for the gaps
+                    self.assertGreater(least, EPS, "blocks touch in the spread placement")
 
 
 class Halo(unittest.TestCase):
