@@ -607,7 +607,13 @@ def text_of(d):
 
 
 def write_whole(path, text):
-    """Writes path through a file beside it: nothing half-written."""
+    """Writes path through a file beside it: nothing half-written. A path that
+    is no regular file (a FIFO, a device) is written as it is: a rename would
+    put a file in its place."""
+    if os.path.exists(path) and not os.path.isfile(path) and not os.path.isdir(path):
+        with open(path, "w") as f:
+            f.write(text)
+        return
     folder = os.path.dirname(os.path.abspath(path))
     fd, temp = tempfile.mkstemp(dir=folder, prefix=".make_constraints.")
     try:

@@ -12,6 +12,7 @@ import copy
 import json
 import math
 import os
+import stat
 import subprocess
 import sys
 import tempfile
@@ -472,6 +473,33 @@ class Refusals(unittest.TestCase):
                 self.assertIn("bad.pl", made.stderr)
                 self.assertIn(message, made.stderr)
                 self.assertFalse(os.path.exists(out))
+
+
+class Outputs(unittest.TestCase):
+    def test_fifo_output_stays_a_fifo(self):
+        """-o and --spread into FIFOs: the JSON and the placement go through
+        them, and they stay FIFOs (a rename would put files in their place)."""
+        ref = Refs.get(self, "gen30")
+        with tempfile.TemporaryDirectory() as tmp:
+            fifos = [os.path.join(tmp, "c.json"), os.path.join(tmp, "s.pl")]
+            readers = []
+            for fifo in fifos:
+                os.mkfifo(fifo)
+                readers.append(subprocess.Popen(["cat", fifo], stdout=subprocess.PIPE, text=True))
+            try:
+                made = tool([ref.design, ref.pl, "--outline", ref.outline(), "-q", "-o", fifos[0], "--spread",
+                             fifos[1]], ref.folder)
+                self.assertEqual(made.returncode, 0, made.stderr)
+                texts = [r.communicate(timeout=30)[0] for r in readers]
+            finally:
+                for r in readers:  # a reader left waiting on a FIFO the tool replaced
+                    if r.poll() is None:
+                        r.kill()
+                        r.wait()
+            self.assertTrue(texts[0].startswith("{"), texts[0][:80])
+            self.assertTrue(texts[1].startswith("UCLA pl 1.0"), texts[1][:80])
+            for fifo in fifos:
+                self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode), fifo)
 
 
 if __name__ == "__main__":
