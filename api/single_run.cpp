@@ -49,6 +49,14 @@ Search_Result sliced_search(Clo_Red_Graph& fp, Search_Options o, const Run_Setti
   const Run_Costs costs = run_costs(fp, s);
   const double budget = o.cpu_budget;
   const double began = thread_cpu_seconds();
+  // Progress counts the CPU time of the whole run, not of the slice.
+  double slice_began = 0;
+  if (const auto progress = o.progress; progress)
+    o.progress = [progress, &slice_began](const Search_Progress& p) {
+      Search_Progress whole = p;
+      whole.cpu_seconds += slice_began;
+      progress(whole);
+    };
   Search_Result result;
   Solution kept;
   double kept_missed = std::numeric_limits<double>::infinity();
@@ -60,6 +68,7 @@ Search_Result sliced_search(Clo_Red_Graph& fp, Search_Options o, const Run_Setti
       fp.init_rows(s.outline_width);
     }
     o.cpu_budget = k == kSlices - 1 ? left : std::min(left, budget / kSlices);
+    slice_began = thread_cpu_seconds() - began;
     result = run_search(fp, o);
     Run_Result r;
     r.area = fp.getArea();
