@@ -530,6 +530,11 @@ std::string check_placement(const Constraints& c, const std::vector<Block_Shape>
     if (!overlapping && o.holds && missed.empty() && !problems.empty())
       return fault_at("constraints that a placement meets were refused", where, problems.front());
   }
+  // On a grid of quarter units fixed corners off it are refused too (a
+  // placement off the grid is no answer there, so soundness is not asked).
+  if (std::string fault = lines_fault(feasibility_problems(c, blocks, width, height, 0.25), "the checks on a grid");
+      !fault.empty())
+    return fault;
   return "";
 }
 
