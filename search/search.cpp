@@ -40,9 +40,10 @@ constexpr int kClockEvery = 16;
 // term of the cost.
 constexpr double kOutlineWeight = 5.0;
 // Under placement rules: the rise of a missed penalty's weight per
-// temperature step, and the most rises (1.2^25: about a hundredfold).
+// temperature step, and the most rises (1.2^40: about 1,500-fold; a
+// hundredfold left mode wire runs with groups apart, docs/results.md).
 constexpr double kPenaltyRise = 1.2;
-constexpr int kMostRaises = 25;
+constexpr int kMostRaises = 40;
 
 // The settings by design size (fit_to_design); what each was measured to
 // do is in docs/results.md, "Search settings by design". Large designs start
