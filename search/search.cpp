@@ -32,6 +32,9 @@ constexpr float kFlatRise = 1.0f;
 constexpr double kAllRejected = 0.99;
 constexpr double kReheat = 2.0;
 constexpr double kCoolBack = 1.25;
+// Share of its budget after which a run with wire in its cost weighs area
+// alone while its rules are not met (Stages::run).
+constexpr double kAreaOnlyAt = 0.85;
 
 // Moves between two readings of the CPU clock (Run::must_stop): the clock
 // is a system call, and moves take microseconds.
@@ -130,11 +133,21 @@ class Run {
   }
   // Switches to the weights of the temperature steps; true when they differ.
   bool step_weights() {
-    if (alpha_ == o_.alpha && beta_ == o_.beta) return false;
+    if (area_only_ || (alpha_ == o_.alpha && beta_ == o_.beta)) return false;
     alpha_ = o_.alpha;
     beta_ = o_.beta;
     // Costs under the old weights cannot be compared with the new ones: the
     // next fitting placement replaces the one kept.
+    fit_cost_ = std::numeric_limits<double>::infinity();
+    return true;
+  }
+  // Weighs area alone from now on (the outline's and the rules' penalties
+  // stay); true when the weights change.
+  bool weigh_area_only() {
+    if (area_only_ || beta_ == 0) return false;
+    area_only_ = true;
+    alpha_ = 1;
+    beta_ = 0;
     fit_cost_ = std::numeric_limits<double>::infinity();
     return true;
   }
@@ -168,6 +181,7 @@ class Run {
   float beta_;
   double start_;
   bool stopped_ = false;
+  bool area_only_ = false;
   int moves_unclocked_ = 0;
   Solution best_fit_;
   double fit_cost_ = std::numeric_limits<double>::infinity();
@@ -284,6 +298,16 @@ class Stages {
     do {
       ++count;
       reject_rate = step(count);
+      // A budgeted run with wire in its cost that has met nothing under its
+      // rules by kAreaOnlyAt of its budget weighs area alone for the rest,
+      // from its best placement: meeting them is worth more than wire, and
+      // the wire term holds the blocks that stand a few units out.
+      if (wire_mode_ && still_ruled() && run_.elapsed() >= kAreaOnlyAt * o_.cpu_budget && run_.weigh_area_only()) {
+        fp_.recover(best_);
+        pre_cost_ = best_cost_ = run_.evaluate();
+        fp_.get_solution(best_);
+        current_ = best_;
+      }
     } while ((reject_rate < cooling_.max_reject_rate() || cooling_.actual_T() > kNoConvergenceAbove ||
               still_ruled()) &&
              cooling_.actual_T() > o_.term_temp && !cooling_.frozen() && !run_.stopped());
