@@ -23,7 +23,8 @@ constexpr double kEndPassSecondsPerModule = 0.001;
 constexpr double kEndPassShare = 0.05;
 // Under rules in an outline, a budgeted run on a design of fewer than
 // kSlicedDesign modules that starts hot makes kSlices searches, each from
-// new rows with its share of the budget, and keeps the best: its constraints
+// the rows again with its share of the budget (the random draws go on), and
+// keeps the best: its constraints
 // are met, or missed, by the basin a search falls into early, and a small
 // design anneals within a tenth of a budget (docs/results.md, "Short
 // searches under rules").
@@ -39,8 +40,8 @@ double missed(const Clo_Red_Graph& fp, const Outline& outline) {
              std::sqrt(static_cast<double>(fp.getTotalArea()));
 }
 
-// Searches of equal shares of o's budget, each but the first from new rows
-// (the first from fp as it stands), fp left at the best placement: one that
+// Searches of equal shares of o's budget, each but the first from the rows
+// again (the first from fp as it stands), fp left at the best placement: one that
 // misses nothing before one that does, then the lowest cost, or the least
 // missed.
 Search_Result sliced_search(Clo_Red_Graph& fp, Search_Options o, const Run_Settings& s,

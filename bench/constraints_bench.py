@@ -9,8 +9,8 @@ keeps it as packed), and a random constraints set that placement meets
 blockages, regions, flip for most blocks). A compact reference leaves its
 whitespace in two bands along the top and right edges: no block touches
 those edges or their corners, and the fixed blocks form a tight packing
-with nothing to spare; spread, every edge and corner has blocks to draw. Then fplan runs each seed with
-and without the constraints, in each mode; every constrained placement is
+with nothing to spare; spread, every edge and corner has blocks to draw.
+Then fplan runs each seed with and without the constraints, in each mode; every constrained placement is
 checked by fplan-check. Prints one table row per design and mode: runs
 meeting everything, median wire with and without constraints, their ratio,
 and the CPU time of a move with constraints over one without (medians of

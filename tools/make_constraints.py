@@ -325,10 +325,16 @@ def touches(b, edge, width, height):
             "right": abs(b.x1 - width) <= EPS, "top": abs(b.y1 - height) <= EPS}[edge]
 
 
+def facing(a, b, reach):
+    """Rectangles whose sides face each other over a positive length at most
+    `reach` apart (or that overlap)."""
+    ox, oy = overlap(a.x, a.x1, b.x, b.x1), overlap(a.y, a.y1, b.y, b.y1)
+    return (ox > EPS and oy > -reach - EPS) or (oy > EPS and ox > -reach - EPS)
+
+
 def in_contact(a, b):
     """Rectangles that share a piece of side of positive length (or overlap)."""
-    ox, oy = overlap(a.x, a.x1, b.x, b.x1), overlap(a.y, a.y1, b.y, b.y1)
-    return (ox > EPS and oy > -EPS) or (oy > EPS and ox > -EPS)
+    return facing(a, b, 0.0)
 
 
 class Drawing:
@@ -379,9 +385,7 @@ class Drawing:
 
     def slide_to(self, b, a):
         """Slides b straight toward a, across the gap between their facing
-        sides, when that leaves it overlapping nothing; whether it touches a."""
-        if in_contact(a, b):
-            return True
+        sides, when that leaves it overlapping nothing; whether it moved."""
         if overlap(a.y, a.y1, b.y, b.y1) > EPS:
             dx, dy = (a.x1 - b.x if b.x >= a.x1 else a.x - b.x1), 0
         elif overlap(a.x, a.x1, b.x, b.x1) > EPS:
@@ -408,9 +412,7 @@ class Drawing:
             for b in order[i + 1:]:
                 if b.x > a.x1 + reach + EPS:
                     break
-                near = reach > 0 and ((overlap(a.y, a.y1, b.y, b.y1) > EPS and overlap(a.x, a.x1, b.x, b.x1) > -reach - EPS)
-                                      or (overlap(a.x, a.x1, b.x, b.x1) > EPS and overlap(a.y, a.y1, b.y, b.y1) > -reach - EPS))
-                if in_contact(a, b) or near:
+                if facing(a, b, reach):
                     contacts[a.name].append(b.name)
                     contacts[b.name].append(a.name)
         index = {b.name: k for k, b in enumerate(self.blocks)}
