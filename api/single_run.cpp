@@ -8,6 +8,7 @@
 #include "api/run_costs.h"
 #include "io/cpu_clock.h"
 #include "search/end_passes.h"
+#include "search/legal_start.h"
 #include "search/rule_misses.h"
 #include "search/search.h"
 #include "search/skyline_start.h"
@@ -30,14 +31,63 @@ constexpr double kEndPassShare = 0.05;
 // searches under rules").
 constexpr int kSlicedDesign = 40;
 constexpr int kSlices = 10;
+// Constructions a hot start under rules in an outline, on a design of
+// fewer than kSlicedDesign modules, tries for a placement that keeps every
+// rule before it starts from rows (legal_start.h), and the CPU time they
+// may take: a share of the budget, or without one, a fixed time.
+constexpr int kLegalTries = 20;
+constexpr double kBuildShare = 0.02;
+constexpr double kBuildSeconds = 0.5;
+
+double build_seconds(const Run_Settings& s) { return s.time_limit > 0 ? kBuildShare * s.time_limit : kBuildSeconds; }
+
+// The rows a hot search in an outline starts from, or under rules on a
+// small design, a placement that keeps them all where one is built.
+void hot_start(Clo_Red_Graph& fp, const Run_Settings& s) {
+  fp.init_rows(s.outline_width);
+  if (fp.active_rules() != nullptr && fp.size() < kSlicedDesign)
+    legal_start(fp, static_cast<int>(s.outline_width), static_cast<int>(s.outline_height), kLegalTries,
+                build_seconds(s));
+}
+
+// What the placement misses of the rules, its groups counted as closing
+// would leave them (rule_misses_closed).
+std::int64_t misses_closed(const Clo_Red_Graph& fp) {
+  int w = fp.getWidth(), h = fp.getHeight();
+  return rule_misses_closed(fp.rules(), fp.get_modules(), fp.size(), fp.get_modules_info(), w, h);
+}
 
 // What the packed placement misses: its area outside the outline, and each
-// length it misses the rules by as a strip across a square chip of the
-// modules' area; 0 when it meets them all.
+// length it misses the rules by (misses_closed) as a strip across a square
+// chip of the modules' area; 0 when it meets them all.
 double missed(const Clo_Red_Graph& fp, const Outline& outline) {
   return outline_excess(fp.get_modules_info(), fp.getWidth(), fp.getHeight(), outline) +
-         static_cast<double>(rule_misses(fp.rules(), fp.get_modules_info(), fp.getWidth(), fp.getHeight())) *
-             std::sqrt(static_cast<double>(fp.getTotalArea()));
+         static_cast<double>(misses_closed(fp)) * std::sqrt(static_cast<double>(fp.getTotalArea()));
+}
+
+// Rounds of repair_placement a search's placement that misses its rules
+// in an outline is given, on a design of fewer than kSlicedDesign modules
+// (its cost grows with the cube of the modules: n100 took 0.7 s).
+constexpr int kRepairRounds = 3;
+
+// Mends fp's placement where it misses its rules in the outline
+// (repair_placement), keeping the mended one only when it misses less.
+void mend(Clo_Red_Graph& fp, const Run_Settings& s) {
+  const Outline outline{s.outline_width, s.outline_height};
+  if (fp.active_rules() == nullptr || !outline.set() || fp.size() >= kSlicedDesign) return;
+  const double before = missed(fp, outline);
+  if (before == 0) return;
+  Solution searched;
+  fp.get_solution(searched);
+  if (repair_placement(fp, static_cast<int>(s.outline_width), static_cast<int>(s.outline_height), kRepairRounds,
+                       build_seconds(s))) {
+    fp.packing();
+    fp.Compute_Wire_Length();
+    if (missed(fp, outline) < before) return;
+  }
+  fp.recover(searched);
+  fp.packing();
+  fp.Compute_Wire_Length();
 }
 
 // Searches of equal shares of o's budget, each but the first from the rows
@@ -66,11 +116,12 @@ Search_Result sliced_search(Clo_Red_Graph& fp, Search_Options o, const Run_Setti
     const double left = budget - (thread_cpu_seconds() - began);
     if (k > 0) {
       if (left <= 0 || (stop != nullptr && *stop != 0)) break;
-      fp.init_rows(s.outline_width);
+      hot_start(fp, s);
     }
     o.cpu_budget = k == kSlices - 1 ? left : std::min(left, budget / kSlices);
     slice_began = thread_cpu_seconds() - began;
     result = run_search(fp, o);
+    mend(fp, s);
     Run_Result r;
     r.area = fp.getArea();
     r.wire = fp.getWire();
@@ -119,7 +170,10 @@ Run_Result run_once(Clo_Red_Graph& fp, const Run_Settings& s, int run, std::uint
   if (s.from_start)
     so.init_temp = s.start_temp;  // fp holds the start placement
   else if (s.outline_width > 0) {
-    fp.init_rows(s.outline_width);
+    if (cold)
+      fp.init_rows(s.outline_width);
+    else
+      hot_start(fp, s);
     if (cold) {
       fp.packing();
       // Under rules the start also puts the tied modules at their edges.
@@ -160,6 +214,7 @@ Run_Result run_once(Clo_Red_Graph& fp, const Run_Settings& s, int run, std::uint
   const bool sliced = fp.rules().active() && s.outline_width > 0 && so.cpu_budget > 0 && !cold && !s.from_start &&
                       fp.size() < kSlicedDesign;
   const Search_Result sr = sliced ? sliced_search(fp, so, s, stop) : run_search(fp, so);
+  if (!sliced) mend(fp, s);
   std::function<bool()> out_of_time;
   if (deadline > 0) out_of_time = [deadline] { return thread_cpu_seconds() >= deadline; };
   const Outline outline{s.outline_width, s.outline_height};
@@ -170,15 +225,17 @@ Run_Result run_once(Clo_Red_Graph& fp, const Run_Settings& s, int run, std::uint
   std::int64_t missed = 0;
   if (fp.rules().active()) {
     fp.get_solution(searched);
-    missed = rule_misses(fp.rules(), fp.get_modules_info(), fp.getWidth(), fp.getHeight());
+    missed = misses_closed(fp);
   }
   end_passes(fp, s.mode, s.mirror, outline, out_of_time);
-  if (fp.rules().active() &&
-      rule_misses(fp.rules(), fp.get_modules_info(), fp.getWidth(), fp.getHeight()) > missed) {
+  if (fp.rules().active() && misses_closed(fp) > missed) {
     fp.recover(searched);
     fp.packing();
     fp.Compute_Wire_Length();
   }
+  // A packing can leave a group a few units apart where the rest of the
+  // placement holds: its members move beside each other where there is room.
+  fp.close_groups();
   r.fits = !outline.set() || (fp.getWidth() <= outline.width && fp.getHeight() <= outline.height);
   r.stopped = sr.stopped && stop != nullptr && *stop != 0;
   take_placement(fp, r);

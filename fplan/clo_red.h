@@ -67,6 +67,11 @@ class Clo_Red_Graph : public FloorPlan {
   /// Width, Height and Area from the longest paths of the reductions, and
   /// every modules_info rectangle; throws Engine_Error on a zero extent.
   void packing() override;
+  /// Mends the current placement (packed) where its groups lie in pieces
+  /// and every other rule holds (close_groups): modules move off their
+  /// packed corners, and area and wire length follow. The next packing
+  /// undoes it; for a finished placement.
+  void close_groups();
   /// Makes exactly one random move that succeeds.
   void permutate();
   /// The run's random numbers, which every random choice of the engine and

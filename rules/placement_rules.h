@@ -25,6 +25,7 @@ struct Placement_Rules {
   std::vector<Rule_Box> blockages;    // no module covers any part of these
   std::vector<std::vector<int>> groups;  // labels that form one connected cluster
   std::vector<int> fixed_labels;      // the fixed modules, obstacles to the others
+  std::vector<int> bound_labels;      // the others with an edge or a region (stamp())
   // What a packed module keeps clear of, made by stamp(): the blockages,
   // then each fixed module grown by its own halo (by the other module's
   // too, where halos apply, when packing); the fixed module's label, 0 for

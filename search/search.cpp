@@ -14,6 +14,7 @@
 #include "io/cpu_clock.h"
 #include "search/placement_cost.h"
 #include "io/trace_file.h"
+#include "search/rule_misses.h"
 #include "search/running_spread.h"
 
 namespace {
@@ -126,7 +127,13 @@ class Run {
   // Keeps the current placement, weighed `cost`, when it is the best
   // fitting one so far that misses no rule.
   void note(double cost) {
-    if ((!outlined() && !ruled()) || !fits() || cost_.rule_misses() > 0 || cost >= fit_cost_) return;
+    if ((!outlined() && !ruled()) || !fits() || cost >= fit_cost_) return;
+    // A placement whose groups alone lie in pieces counts when closing them
+    // meets every rule: the run ends by closing the one it keeps.
+    if (cost_.rule_misses() > 0) {
+      int w = fp_.getWidth(), h = fp_.getHeight();
+      if (rule_misses_closed(fp_.rules(), fp_.get_modules(), fp_.size(), fp_.get_modules_info(), w, h) > 0) return;
+    }
     fit_cost_ = cost;
     fp_.get_solution(best_fit_);
     have_fit_ = true;

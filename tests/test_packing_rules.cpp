@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "orders/group_closing.h"
 #include "orders/module_orders.h"
 #include "random_orders.h"
 #include "rules/placement_rules.h"
@@ -139,4 +140,149 @@ TEST(PackingRules, RandomRulesHoldInEveryPacking) {
     EXPECT_EQ(W2, W);
     EXPECT_EQ(H2, H);
   }
+}
+
+namespace {
+
+// Whether the members' rectangles form one piece, sides shared over a
+// length above 0 joining two of them.
+bool connected(const std::vector<int>& members, const std::vector<Box>& box) {
+  const auto touch = [](const Box& a, const Box& b) {
+    const int ox = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+    const int oy = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    return (ox == 0 && oy > 0) || (oy == 0 && ox > 0);
+  };
+  std::vector<char> reached(members.size(), 0);
+  reached[0] = 1;
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (std::size_t a = 0; a < members.size(); ++a)
+      for (std::size_t b = 0; b < members.size(); ++b)
+        if (reached[a] && !reached[b] &&
+            touch(box[static_cast<std::size_t>(members[a])], box[static_cast<std::size_t>(members[b])]))
+          reached[b] = grew = true;
+  }
+  return std::all_of(reached.begin(), reached.end(), [](char c) { return c != 0; });
+}
+
+std::vector<Box> boxes_of(const Modules& modules, const std::vector<int>& x, const std::vector<int>& y) {
+  std::vector<Box> box(modules.size() + 1);
+  for (std::size_t i = 1; i <= modules.size(); ++i)
+    box[i] = {x[i], y[i], x[i] + modules[i - 1].width, y[i] + modules[i - 1].height};
+  return box;
+}
+
+}  // namespace
+
+// A group a packing leaves in pieces is closed: a 10 x 50 module c, a
+// 40 x 20 module a on it and a 30 x 30 module b right of both pack with b
+// on the floor, apart from a; b, a's group mate, moves up beside a.
+TEST(PackingRules, AGroupLeftApartIsClosed) {
+  Modules modules(3);
+  const int sizes[3][2] = {{40, 20}, {30, 30}, {10, 50}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    modules[k].width = sizes[k][0];
+    modules[k].height = sizes[k][1];
+  }
+  // Labels a = 1, b = 2, c = 3: c below a, both left of b.
+  Module_Orders orders;
+  ASSERT_TRUE(orders.assign({3, 1, 2}, {1, 3, 2}));
+  Placement_Rules r;
+  r.resize(3);
+  r.outline_width = 100;
+  r.outline_height = 100;
+  r.groups.push_back({1, 2});
+  r.group[1] = r.group[2] = 0;
+  r.stamp();
+
+  std::vector<int> x, y;
+  int W = 0, H = 0;
+  orders.pack(modules, x, y, W, H, &r);
+  ASSERT_FALSE(connected({1, 2}, boxes_of(modules, x, y))) << "b at " << x[2] << ", " << y[2];
+  close_groups(modules, r, 3, x, y, W, H);
+  const std::vector<Box> box = boxes_of(modules, x, y);
+  EXPECT_TRUE(connected({1, 2}, box)) << "b at " << x[2] << ", " << y[2];
+  for (int a = 1; a <= 3; ++a)
+    for (int b = a + 1; b <= 3; ++b) EXPECT_FALSE(overlap(box[static_cast<std::size_t>(a)], box[static_cast<std::size_t>(b)]));
+  EXPECT_EQ(x[1], 0);  // a and c stay
+  EXPECT_EQ(y[1], 50);
+  EXPECT_EQ(W, std::max(box[1].x1, box[2].x1));
+  EXPECT_EQ(H, std::max({box[1].y1, box[2].y1, box[3].y1}));
+}
+
+// Random orders with random groups in a roomy outline, packed, then
+// closed: closing never makes an overlap, a broken halo nor a module
+// outside the outline or off its edge; packings whose groups are whole stay
+// as they were; and some groups left apart are closed.
+TEST(PackingRules, ClosingGroupsKeepsEveryOtherRule) {
+  std::mt19937 rng(20261219);
+  const auto draw = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  int closed = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const int n = draw(4, 14);
+    const Modules modules = random_modules(rng, n);
+    Module_Orders orders = random_orders(rng, n);
+    Placement_Rules r;
+    r.resize(n);
+    r.outline_width = r.outline_height = 400;
+    const bool halos = draw(0, 1) == 1;
+    std::vector<int> labels(static_cast<std::size_t>(n));
+    std::iota(labels.begin(), labels.end(), 1);
+    std::shuffle(labels.begin(), labels.end(), rng);
+    for (int g = 0; g < 2 && 3 * g + 3 <= n; ++g) {
+      r.groups.push_back({labels[3 * g], labels[3 * g + 1], labels[3 * g + 2]});
+      for (int l : r.groups.back()) r.group[static_cast<std::size_t>(l)] = g;
+    }
+    if (draw(0, 1)) r.to_left[static_cast<std::size_t>(labels.back())] = 1;
+    if (halos)
+      for (int l = 1; l <= n; ++l) r.halo_x[static_cast<std::size_t>(l)] = r.halo_y[static_cast<std::size_t>(l)] = draw(0, 2);
+    if (draw(0, 1)) r.blockages.push_back({draw(0, 50), draw(0, 50), draw(60, 90), draw(60, 90)});
+    r.stamp();
+
+    std::vector<int> x0, y0;
+    int W0 = 0, H0 = 0;
+    orders.pack(modules, x0, y0, W0, H0, &r);
+    std::vector<int> x = x0, y = y0;
+    int W = W0, H = H0;
+    close_groups(modules, r, n, x, y, W, H);
+    const std::vector<Box> before = boxes_of(modules, x0, y0), box = boxes_of(modules, x, y);
+    bool whole = true;
+    for (const std::vector<int>& g : r.groups) {
+      const bool was = connected(g, before), is = connected(g, box);
+      whole = whole && was;
+      closed += !was && is;
+    }
+    if (whole) {
+      EXPECT_EQ(x, x0);
+      EXPECT_EQ(y, y0);
+    }
+    for (int a = 1; a <= n; ++a) {
+      const auto i = static_cast<std::size_t>(a);
+      EXPECT_LE(box[i].x1, std::max(W, r.outline_width));
+      EXPECT_LE(box[i].y1, std::max(H, r.outline_height));
+      EXPECT_GE(box[i].x0, 0);
+      EXPECT_GE(box[i].y0, 0);
+      if (r.to_left[i] && before[i].x0 == 0) {
+        EXPECT_EQ(box[i].x0, 0);
+      }
+      for (const Rule_Box& b : r.blockages) EXPECT_FALSE(overlap(box[i], {b.x0, b.y0, b.x1, b.y1}));
+      for (int c = a + 1; c <= n; ++c) {
+        const auto j = static_cast<std::size_t>(c);
+        EXPECT_FALSE(overlap(box[i], box[j])) << a << " and " << c;
+        if (!(r.group[i] >= 0 && r.group[i] == r.group[j])) {
+          EXPECT_TRUE(halos_kept(box[i], box[j], r.halo_x[i], r.halo_y[i], r.halo_x[j], r.halo_y[j]))
+              << a << " and " << c;
+        }
+      }
+    }
+    int right = 0, top = 0;
+    for (int a = 1; a <= n; ++a) {
+      right = std::max(right, box[static_cast<std::size_t>(a)].x1);
+      top = std::max(top, box[static_cast<std::size_t>(a)].y1);
+    }
+    EXPECT_EQ(W, right);
+    EXPECT_EQ(H, top);
+  }
+  EXPECT_GT(closed, 30);
 }

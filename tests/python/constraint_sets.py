@@ -33,6 +33,7 @@ DESIGNS = [("gen30", os.path.join(EXAMPLES, "gen30.yal")),
            ("soft30", os.path.join(EXAMPLES, "soft30")),
            ("gen30-mirrored", os.path.join(EXAMPLES, "gen30.yal")),
            ("n100", os.path.join(BENCH, "gsrc", "n100")),
+           ("ami33", os.path.join(BENCH, "mcnc", "ami33.yal")),
            ("n100_soft", os.path.join(BENCH, "gsrc-soft", "n100_soft"))]
 
 # Seeds and counts; unlisted counts are the defaults (edge 7, corners, 3
@@ -354,6 +355,26 @@ class Spread(unittest.TestCase):
                 room = min(side - max(r[2] for r in ref.rects.values()), side - max(r[3] for r in ref.rects.values()))
                 if room >= 1:  # a whole unit in x and in y for the gaps
                     self.assertGreater(least, EPS, "blocks touch in the spread placement")
+
+    def test_a_start_from_the_spread_placement_meets_the_set(self):
+        """Started from the spread placement, which meets the set, fplan writes
+        a placement that meets it too, by fplan-check: packing the start's
+        orders to the lower left leaves group members apart, and the run
+        closes them again."""
+        for name in ("gen30", "n100", "ami33"):
+            for seed in (1, 2, 3, 4):
+                with self.subTest(design=name, seed=seed):
+                    ref = Refs.get(self, name)
+                    cons, start = f"start{seed}.json", f"start{seed}.pl"
+                    made = tool([ref.design, ref.pl, "--outline", ref.outline(), "--seed", str(seed), "-q", "-o", cons,
+                                 "--spread", start], ref.folder)
+                    self.assertEqual(made.returncode, 0, made.stderr)
+                    done = run([FPLAN, "-q", "-t", "0.2", "-s", "1", "--outline", ref.outline(), "--constraints", cons,
+                                "--start", start, "-o", "started", ref.design], ref.folder)
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    checked = run([CHECK, ref.design, "started.pl", "--constraints", cons, "--outline",
+                                   ref.outline()], ref.folder)
+                    self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
 
 
 class Halo(unittest.TestCase):

@@ -1,0 +1,491 @@
+#include "search/legal_start.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "io/cpu_clock.h"
+#include "orders/placement_orders.h"
+
+namespace {
+
+// Places of most contact each group member is tried at, and the placings
+// of a group's members a construction tries at most.
+constexpr std::size_t kMemberSpots = 4;
+constexpr long kMemberTries = 400;
+
+// A free place a block may take, and how much it touches there.
+struct Spot {
+  long contact;
+  int x, y, w, h;
+};
+
+// Constructions a repair round tries, each in its own drawn order.
+constexpr int kRepairAttempts = 4;
+
+// Placings of the blocks of one edge a construction tries at most.
+constexpr long kEdgeTries = 20000;
+
+std::size_t at(int label) { return static_cast<std::size_t>(label); }
+
+// What stands: a module or a blockage, with the halo it keeps toward other
+// modules (none for a blockage) and its group (-1: none; -2: a blockage).
+struct Standing {
+  int x0, y0, x1, y1;
+  int hx, hy;
+  int group;
+};
+
+// A block to place: module k (0-based), the shapes it may take, and the
+// key it is placed in order of.
+struct Pending {
+  std::size_t k;
+  std::pair<int, int> shapes[2];
+  int shape_count;
+  double key;
+};
+
+class Builder {
+ public:
+  Builder(const Clo_Red_Graph& fp, int width, int height, double seconds)
+      : fp_(fp), r_(fp.rules()), modules_(fp.get_modules()), n_(static_cast<std::size_t>(fp.size())), W_(width),
+        H_(height), deadline_(thread_cpu_seconds() + seconds) {}
+
+  /// Whether the CPU time given is spent: every placing fails from then on.
+  bool out_of_time() {
+    if (!late_ && (++placings_ & 31) == 0) late_ = thread_cpu_seconds() > deadline_;
+    return late_;
+  }
+
+  /// Clears what stands but the blockages.
+  void reset() {
+    standing_.clear();
+    x_.assign(n_, 0);
+    y_.assign(n_, 0);
+    w_.assign(n_, 0);
+    h_.assign(n_, 0);
+    placed_.assign(n_, 0);
+    for (const Rule_Box& b : r_.blockages) standing_.push_back({b.x0, b.y0, b.x1, b.y1, 0, 0, -2});
+  }
+
+  /// One construction in an order drawn from `random`; true when every
+  /// block found a place, the corners and shapes in x(), y(), w(), h().
+  bool build(Search_Random& random) {
+    reset();
+    std::vector<std::size_t> free;
+    for (std::size_t k = 0; k < n_; ++k) {
+      const std::size_t l = k + 1;
+      if (r_.fixed[l])
+        stand(k, r_.x_least[l], r_.y_least[l], modules_[k].width, modules_[k].height);
+      else
+        free.push_back(k);
+    }
+    return place_all(free, random);
+  }
+
+  /// Module k stands at (x, y) as w x h.
+  void stand(std::size_t k, int x, int y, int w, int h) {
+    const std::size_t l = k + 1;
+    x_[k] = x;
+    y_[k] = y;
+    w_[k] = w;
+    h_[k] = h;
+    placed_[k] = 1;
+    standing_.push_back({x, y, x + w, y + h, r_.halo_x[l], r_.halo_y[l], r_.group[l]});
+  }
+
+  /// Places modules `ks` (none fixed) among what stands: corner blocks,
+  /// each edge's blocks (depth first over orders and shapes), region
+  /// blocks, each group's members (depth first over their best places),
+  /// the others; each kind in an order drawn from `random`.
+  bool place_all(const std::vector<std::size_t>& ks, Search_Random& random) {
+    pending_.clear();
+    group_rank_.resize(r_.groups.size());
+    for (std::size_t g = 0; g < group_rank_.size(); ++g) group_rank_[g] = static_cast<int>(g);
+    for (std::size_t g = group_rank_.size(); g > 1; --g)
+      std::swap(group_rank_[g - 1], group_rank_[static_cast<std::size_t>(random.next()) % g]);
+    for (const std::size_t k : ks) {
+      const Module& m = modules_[k];
+      const std::size_t l = k + 1;
+      Pending p{k, {{m.width, m.height}, {m.height, m.width}}, fp_.may_turn(k) && m.width != m.height ? 2 : 1, 0};
+      const int edges = r_.to_left[l] + r_.to_right[l] + r_.to_bottom[l] + r_.to_top[l];
+      // Kinds in turn: corners, edges, regions, group members, the rest;
+      // within a kind the larger first, each area drawn within +-25 %.
+      const int kind = edges >= 2 ? 0 : edges == 1 ? 1 : (r_.x_most[l] >= 0 || r_.y_most[l] >= 0) ? 2
+                                                                                : r_.group[l] >= 0 ? 3 : 4;
+      const double noise = 0.75 + 0.5 * static_cast<double>(random.next() % 1000) / 1000.0;
+      p.key = kind * 1e18 - static_cast<double>(m.area) * noise;
+      // Members of one group one after another, the groups in a drawn order.
+      if (kind == 3) p.key += 1e15 * group_rank_[static_cast<std::size_t>(r_.group[l])];
+      pending_.push_back(p);
+    }
+    std::sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) { return a.key < b.key; });
+    // Blocks of one edge stack from one of its ends, drawn per edge.
+    for (bool& d : from_far_) d = random.next() % 2 == 1;
+    std::size_t next = 0;
+    for (; next < pending_.size() && kind_of(pending_[next]) == 0; ++next)
+      if (!place_edge_block(pending_[next], random)) return false;
+    // The blocks of each one edge, the edges in a drawn order: every order
+    // along the edge and every shape, depth first, up to kEdgeTries
+    // placings an edge.
+    std::size_t edges_end = next;
+    while (edges_end < pending_.size() && kind_of(pending_[edges_end]) == 1) ++edges_end;
+    int edge_order[4] = {0, 1, 2, 3};
+    for (int e = 3; e > 0; --e) std::swap(edge_order[e], edge_order[random.next() % (e + 1)]);
+    for (const int e : edge_order) {
+      on_edge_.clear();
+      for (std::size_t i = next; i < edges_end; ++i)
+        if (edge_of(pending_[i]) == e) on_edge_.push_back(i);
+      long budget = kEdgeTries;
+      if (!stack_edge(0, budget)) return false;
+    }
+    for (next = edges_end; next < pending_.size();) {
+      Pending& p = pending_[next];
+      if (kind_of(p) == 3) {
+        // A group's members, each beside one standing, depth first over
+        // their kMemberSpots places of most contact.
+        std::size_t end = next;
+        while (end < pending_.size() && kind_of(pending_[end]) == 3 &&
+               r_.group[pending_[end].k + 1] == r_.group[p.k + 1])
+          ++end;
+        long budget = kMemberTries;
+        if (!place_members(next, end, budget)) return false;
+        next = end;
+        continue;
+      }
+      // Shapes in a drawn order, so that ties go either way.
+      const bool swap = p.shape_count == 2 && random.next() % 2 == 1;
+      if (!place(p, swap, false)) return false;
+      ++next;
+    }
+    return true;
+  }
+
+  int kind_of(const Pending& p) const { return static_cast<int>(p.key / 1e18 + 0.5); }
+  // The edge of a block of one edge: 0 left, 1 right, 2 bottom, 3 top.
+  int edge_of(const Pending& p) const {
+    const std::size_t l = p.k + 1;
+    return r_.to_left[l] ? 0 : r_.to_right[l] ? 1 : r_.to_bottom[l] ? 2 : 3;
+  }
+
+  // A corner block: the shape that runs shortest along both its edges
+  // (the smaller long side) where one fits; one time in four the other
+  // first, for another order of things.
+  bool place_edge_block(Pending& p, Search_Random& random) {
+    if (p.shape_count == 2) {
+      if (std::max(p.shapes[1].first, p.shapes[1].second) == p.shapes[1].first) std::swap(p.shapes[0], p.shapes[1]);
+      if (random.next() % 4 == 0) std::swap(p.shapes[0], p.shapes[1]);
+    }
+    return place(p, false, true);
+  }
+
+  // Places the blocks on_edge_[depth..] in every order and shape, depth
+  // first, each as near its edge's drawn end as it goes; false when none
+  // fits or `budget` placings are spent.
+  bool stack_edge(std::size_t depth, long& budget) {
+    if (depth == on_edge_.size()) return true;
+    for (std::size_t i = depth; i < on_edge_.size(); ++i) {
+      std::swap(on_edge_[depth], on_edge_[i]);
+      const Pending& p = pending_[on_edge_[depth]];
+      for (int s = 0; s < p.shape_count; ++s) {
+        if (--budget < 0) return false;
+        if (!place(p, false, true, s)) continue;
+        if (stack_edge(depth + 1, budget)) return true;
+        unstand(p.k);
+      }
+      std::swap(on_edge_[depth], on_edge_[i]);
+    }
+    return false;
+  }
+
+  // Places pending_[i..end), each at one of its places of most contact,
+  // depth first; false when none fits or `budget` placings are spent.
+  bool place_members(std::size_t i, std::size_t end, long& budget) {
+    if (i == end) return true;
+    const Pending& p = pending_[i];
+    std::vector<Spot> spots;
+    spots_ = &spots;
+    place(p, false, false);
+    spots_ = nullptr;
+    if (placed_[p.k]) unstand(p.k);
+    std::sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) { return a.contact > b.contact; });
+    for (std::size_t t = 0; t < spots.size() && t < kMemberSpots; ++t) {
+      if (--budget < 0) return false;
+      stand(p.k, spots[t].x, spots[t].y, spots[t].w, spots[t].h);
+      if (place_members(i + 1, end, budget)) return true;
+      unstand(p.k);
+    }
+    return false;
+  }
+
+  const std::vector<int>& x() const { return x_; }
+  const std::vector<int>& y() const { return y_; }
+  const std::vector<int>& w() const { return w_; }
+  const std::vector<int>& h() const { return h_; }
+
+ private:
+  // Takes back the last block placed, module k.
+  void unstand(std::size_t k) {
+    placed_[k] = 0;
+    standing_.pop_back();
+  }
+
+  // The gaps module l (halo hx, hy, group g) keeps from s in x and in y.
+  static std::pair<int, int> kept(const Standing& s, int hx, int hy, int g) {
+    if (s.group == -2 || (g >= 0 && g == s.group)) return {0, 0};
+    return {hx + s.hx, hy + s.hy};
+  }
+
+  // Places p at its free place of most contact (a block of one edge: the
+  // one nearest its edge's drawn end), over its shapes (in turn when
+  // `first_fit`: the first shape with a place is taken; only shape
+  // `only` when that is 0 or 1).
+  bool place(const Pending& p, bool swap, bool first_fit, int only = -1) {
+    if (out_of_time()) return false;
+    const std::size_t l = p.k + 1;
+    const int hx = r_.halo_x[l], hy = r_.halo_y[l], g = r_.group[l];
+    // Members of its group already standing: it must share a side with one.
+    members_.clear();
+    if (g >= 0)
+      for (const int a : r_.groups[static_cast<std::size_t>(g)])
+        if (placed_[at(a) - 1]) members_.push_back(at(a) - 1);
+    bool found = false;
+    long best_contact = -1;
+    const int edges = r_.to_left[l] + r_.to_right[l] + r_.to_bottom[l] + r_.to_top[l];
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    for (int s = 0; s < p.shape_count && !(first_fit && found); ++s) {
+      if (only >= 0 && s != only) continue;
+      const auto [w, h] = p.shapes[swap ? 1 - s : s];
+      int x_lo = std::max(0, r_.x_least[l]), y_lo = std::max(0, r_.y_least[l]);
+      int x_hi = W_ - w, y_hi = H_ - h;
+      if (r_.x_most[l] >= 0) x_hi = std::min(x_hi, r_.x_most[l] - w);
+      if (r_.y_most[l] >= 0) y_hi = std::min(y_hi, r_.y_most[l] - h);
+      if (r_.to_left[l]) x_hi = std::min(x_hi, 0);
+      if (r_.to_bottom[l]) y_hi = std::min(y_hi, 0);
+      if (r_.to_right[l]) x_lo = std::max(x_lo, W_ - w);
+      if (r_.to_top[l]) y_lo = std::max(y_lo, H_ - h);
+      if (x_lo > x_hi || y_lo > y_hi) continue;
+      // Candidate corners: against the outline's and the region's sides,
+      // and against each side of what stands (kept apart by the halos).
+      xs_.assign({x_lo, x_hi});
+      ys_.assign({y_lo, y_hi});
+      for (const Standing& t : standing_) {
+        const auto [gx, gy] = kept(t, hx, hy, g);
+        xs_.push_back(t.x1 + gx);
+        xs_.push_back(t.x0 - gx - w);
+        ys_.push_back(t.y1 + gy);
+        ys_.push_back(t.y0 - gy - h);
+        if (t.group == g && g >= 0) {  // aligned with a member
+          xs_.push_back(t.x0);
+          xs_.push_back(t.x1 - w);
+          ys_.push_back(t.y0);
+          ys_.push_back(t.y1 - h);
+        }
+      }
+      const auto keep_within = [](std::vector<int>& v, int lo, int hi) {
+        v.erase(std::remove_if(v.begin(), v.end(), [&](int c) { return c < lo || c > hi; }), v.end());
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+      };
+      keep_within(xs_, x_lo, x_hi);
+      keep_within(ys_, y_lo, y_hi);
+      for (const int y : ys_) {
+        for (const int x : xs_) {
+          const int x1 = x + w, y1 = y + h;
+          if (!members_.empty()) {
+            bool touches = false;
+            for (const std::size_t a : members_) {
+              const int ox = std::min(x1, x_[a] + w_[a]) - std::max(x, x_[a]);
+              const int oy = std::min(y1, y_[a] + h_[a]) - std::max(y, y_[a]);
+              touches = touches || (ox == 0 && oy > 0) || (oy == 0 && ox > 0);
+            }
+            if (!touches) continue;
+          }
+          bool clear = true;
+          long contact = (x == 0 ? h : 0) + (x1 == W_ ? h : 0) + (y == 0 ? w : 0) + (y1 == H_ ? w : 0);
+          for (const Standing& t : standing_) {
+            const auto [sx, sy] = kept(t, hx, hy, g);
+            const int gx = std::max(x, t.x0) - std::min(x1, t.x1);
+            const int gy = std::max(y, t.y0) - std::min(y1, t.y1);
+            if (gx < sx && gy < sy) {
+              clear = false;
+              break;
+            }
+            if (gx == sx && gy < 0) contact += -gy;
+            if (gy == sy && gx < 0) contact += -gx;
+          }
+          if (!clear) continue;
+          if (edges == 1) {
+            // Along its edge: as near its drawn end as it goes.
+            const int along = r_.to_left[l] || r_.to_right[l] ? y : x;
+            const int end = r_.to_left[l] ? 0 : r_.to_right[l] ? 1 : r_.to_bottom[l] ? 2 : 3;
+            contact = from_far_[end] ? along : -along;
+          }
+          if (spots_ != nullptr) spots_->push_back({contact, x, y, w, h});
+          if (contact <= best_contact && !(edges == 1 && !found)) continue;
+          found = true;
+          best_contact = contact;
+          bx = x;
+          by = y;
+          bw = w;
+          bh = h;
+        }
+      }
+    }
+    if (!found) return false;
+    stand(p.k, bx, by, bw, bh);
+    return true;
+  }
+
+  const Clo_Red_Graph& fp_;
+  const Placement_Rules& r_;
+  const Modules& modules_;
+  const std::size_t n_;
+  const int W_, H_;
+  const double deadline_;  // on the thread's CPU clock
+  bool late_ = false;
+  unsigned placings_ = 0;
+  std::vector<Standing> standing_;
+  std::vector<Pending> pending_;
+  std::vector<int> x_, y_, w_, h_;
+  std::vector<char> placed_;
+  std::vector<std::size_t> members_;
+  std::vector<int> xs_, ys_;
+  std::vector<std::size_t> on_edge_;
+  std::vector<Spot>* spots_ = nullptr;  // where place() lists every free place it weighs
+  std::vector<int> group_rank_;       // by group: its place in the construction's order  // pending_ indices of the edge being stacked
+  bool from_far_[4] = {false, false, false, false};  // by edge: left, right, bottom, top
+};
+
+// Sets fp's placement to the builder's, as orders with their turns;
+// false, fp untouched, should two blocks overlap.
+bool take(Clo_Red_Graph& fp, const Builder& builder, std::vector<Placed_Rect>* built) {
+  const auto n = static_cast<std::size_t>(fp.size());
+  const Modules& modules = fp.get_modules();
+  std::vector<Placed_Rect> rects(n);
+  std::vector<char> turned(n, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    rects[k] = {builder.x()[k], builder.y()[k], builder.w()[k], builder.h()[k]};
+    const Module& m = modules[k];
+    // Turned from its outline as read: its width now is its read height.
+    const int read_w = m.rotated ? m.height : m.width;
+    turned[k] = fp.may_turn(k) ? (builder.w()[k] != read_w ? 1 : 0) : (m.rotated ? 1 : 0);
+  }
+  int overlaps = 0;
+  const Module_Orders orders = orders_of_placement(rects, overlaps);
+  if (overlaps > 0) return false;
+  fp.set_placement(orders, turned);
+  if (built != nullptr) *built = rects;
+  return true;
+}
+
+bool soft_design(const Clo_Red_Graph& fp) {
+  for (std::size_t k = 0; k < static_cast<std::size_t>(fp.size()); ++k)
+    if (fp.soft_shape(k) != nullptr) return true;
+  return false;
+}
+
+}  // namespace
+
+bool legal_start(Clo_Red_Graph& fp, int width, int height, int tries, double seconds,
+                 std::vector<Placed_Rect>* built) {
+  if (!fp.rules().active() || width <= 0 || height <= 0 || soft_design(fp)) return false;
+  Builder builder(fp, width, height, seconds);
+  for (int t = 0; t < tries && !builder.out_of_time(); ++t)
+    if (builder.build(fp.random().draws)) return take(fp, builder, built);
+  return false;
+}
+
+bool repair_placement(Clo_Red_Graph& fp, int width, int height, int rounds, double seconds,
+                      std::vector<Placed_Rect>* built) {
+  const Placement_Rules& r = fp.rules();
+  if (!r.active() || width <= 0 || height <= 0 || soft_design(fp)) return false;
+  const auto n = static_cast<std::size_t>(fp.size());
+  const Modules_Info& info = fp.get_modules_info();
+  if (info.size() < n) return false;
+  std::vector<char> out(n, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t l = k + 1;
+    const Module_Info& m = info[k];
+    if (r.fixed[l]) continue;
+    out[k] = m.rx > width || m.ry > height || (r.to_left[l] && m.x != 0) || (r.to_bottom[l] && m.y != 0) ||
+             (r.to_right[l] && m.rx != width) || (r.to_top[l] && m.ry != height) ||
+             (r.x_most[l] >= 0 && m.rx > r.x_most[l]) || (r.y_most[l] >= 0 && m.ry > r.y_most[l]) ||
+             m.x < r.x_least[l] || m.y < r.y_least[l];
+  }
+  // A group in pieces: all but its largest piece go out.
+  for (const std::vector<int>& g : r.groups) {
+    std::vector<int> piece(g.size(), -1);
+    int pieces = 0;
+    for (std::size_t s = 0; s < g.size(); ++s) {
+      if (piece[s] >= 0) continue;
+      piece[s] = pieces;
+      for (bool grew = true; grew;) {
+        grew = false;
+        for (std::size_t a = 0; a < g.size(); ++a)
+          for (std::size_t b = 0; b < g.size(); ++b) {
+            if (piece[a] != pieces || piece[b] >= 0) continue;
+            const Module_Info& p = info[at(g[a]) - 1];
+            const Module_Info& q = info[at(g[b]) - 1];
+            const int ox = std::min(p.rx, q.rx) - std::max(p.x, q.x);
+            const int oy = std::min(p.ry, q.ry) - std::max(p.y, q.y);
+            if ((ox == 0 && oy > 0) || (oy == 0 && ox > 0)) {
+              piece[b] = pieces;
+              grew = true;
+            }
+          }
+      }
+      ++pieces;
+    }
+    if (pieces <= 1) continue;
+    std::vector<int> size(static_cast<std::size_t>(pieces), 0);
+    for (const int p : piece) ++size[static_cast<std::size_t>(p)];
+    const auto largest = static_cast<int>(std::max_element(size.begin(), size.end()) - size.begin());
+    for (std::size_t a = 0; a < g.size(); ++a)
+      if (piece[a] != largest && !r.fixed[at(g[a])]) out[at(g[a]) - 1] = 1;
+  }
+  if (std::none_of(out.begin(), out.end(), [](char c) { return c != 0; })) return false;
+  Builder builder(fp, width, height, seconds);
+  for (int round = 0; round < rounds && !builder.out_of_time(); ++round) {
+    if (round > 0) {
+      // Out too: the blocks within reach of where each block out must go
+      // (its place pulled inside the outline and onto its edges), the reach
+      // growing by half the block's longer side a round.
+      std::vector<char> more = out;
+      for (std::size_t k = 0; k < n; ++k) {
+        if (!out[k]) continue;
+        const std::size_t l = k + 1;
+        const Module_Info& m = info[k];
+        int x = std::clamp(m.x, 0, std::max(0, width - m.width));
+        int y = std::clamp(m.y, 0, std::max(0, height - m.height));
+        if (r.to_left[l]) x = 0;
+        if (r.to_right[l]) x = width - m.width;
+        if (r.to_bottom[l]) y = 0;
+        if (r.to_top[l]) y = height - m.height;
+        const int reach = round * std::max(m.width, m.height) / 2;
+        for (std::size_t o = 0; o < n; ++o) {
+          const Module_Info& q = info[o];
+          if (out[o] || r.fixed[o + 1]) continue;
+          if (q.x < x + m.width + reach && x - reach < q.rx && q.y < y + m.height + reach && y - reach < q.ry)
+            more[o] = 1;
+        }
+      }
+      out.swap(more);
+    }
+    std::vector<std::size_t> again;
+    for (int attempt = 0; attempt < kRepairAttempts; ++attempt) {
+      builder.reset();
+      again.clear();
+      for (std::size_t k = 0; k < n; ++k) {
+        const Module_Info& m = info[k];
+        if (out[k])
+          again.push_back(k);
+        else
+          builder.stand(k, m.x, m.y, m.width, m.height);
+      }
+      if (builder.place_all(again, fp.random().draws)) return take(fp, builder, built);
+    }
+  }
+  return false;
+}

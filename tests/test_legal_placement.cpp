@@ -1,0 +1,201 @@
+// Placements built to keep every rule, checked by plain code, as built and
+// as a run ends with them. Rules are
+// drawn from a legal placement of the 30-block example (fixed blocks where
+// it has them, edge and corner blocks where it touches the frame, regions
+// around blocks, groups of touching blocks); the start built for them, and
+// that placement mended by repair under one rule more it misses, are packed
+// and their groups closed as a run ends: where they are built, the result
+// overlaps nothing, lies in the outline, and keeps every rule.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine_access.h"
+#include "fplan/clo_red.h"
+#include "search/legal_start.h"
+#include "test_files.h"
+
+namespace {
+
+using test_files::examples;
+
+struct Box {
+  int x0, y0, x1, y1;
+};
+
+bool overlap(const Box& a, const Box& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
+
+bool share_side(const Box& a, const Box& b) {
+  const int ox = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+  const int oy = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+  return (ox == 0 && oy > 0) || (oy == 0 && ox > 0);
+}
+
+std::vector<Box> boxes_of(const std::vector<Placed_Rect>& rects) {
+  std::vector<Box> out;
+  for (const Placed_Rect& p : rects)
+    out.push_back({static_cast<int>(p.x), static_cast<int>(p.y), static_cast<int>(p.x + p.width),
+                   static_cast<int>(p.y + p.height)});
+  return out;
+}
+
+std::vector<Box> boxes(const Clo_Red_Graph& fp) {
+  std::vector<Box> out;
+  for (int k = 0; k < fp.size(); ++k) {
+    const Module_Info& m = fp.get_modules_info()[static_cast<std::size_t>(k)];
+    out.push_back({m.x, m.y, m.rx, m.ry});
+  }
+  return out;
+}
+
+// Every rule of r on the boxes (module k is boxes[k - 1]) in a W x H outline;
+// the problems as text, empty when none.
+std::string problems(const Placement_Rules& r, const std::vector<Box>& b, int W, int H) {
+  std::string out;
+  const auto n = b.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t l = k + 1;
+    const Box& m = b[k];
+    const std::string name = "module " + std::to_string(l);
+    if (m.x0 < 0 || m.y0 < 0 || m.x1 > W || m.y1 > H) out += name + " outside; ";
+    if (r.fixed[l] && (m.x0 != r.x_least[l] || m.y0 != r.y_least[l])) out += name + " not where fixed; ";
+    if ((r.to_left[l] && m.x0 != 0) || (r.to_right[l] && m.x1 != W) || (r.to_bottom[l] && m.y0 != 0) ||
+        (r.to_top[l] && m.y1 != H))
+      out += name + " off its edge; ";
+    if (!r.fixed[l] && r.x_most[l] >= 0 &&
+        (m.x0 < r.x_least[l] || m.y0 < r.y_least[l] || m.x1 > r.x_most[l] || m.y1 > r.y_most[l]))
+      out += name + " out of its region; ";
+    for (std::size_t o = k + 1; o < n; ++o)
+      if (overlap(m, b[o])) out += name + " overlaps module " + std::to_string(o + 1) + "; ";
+  }
+  for (const std::vector<int>& g : r.groups) {
+    std::vector<char> reached(g.size(), 0);
+    reached[0] = 1;
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (std::size_t a = 0; a < g.size(); ++a)
+        for (std::size_t c = 0; c < g.size(); ++c)
+          if (reached[a] && !reached[c] &&
+              share_side(b[static_cast<std::size_t>(g[a]) - 1], b[static_cast<std::size_t>(g[c]) - 1]))
+            reached[c] = grew = true;
+    }
+    if (std::count(reached.begin(), reached.end(), 1) != static_cast<long>(g.size()))
+      out += "group of module " + std::to_string(g[0]) + " apart; ";
+  }
+  return out;
+}
+
+// Rules the legal placement `b` (in W x H) keeps, drawn by `rng`.
+Placement_Rules rules_kept_by(const std::vector<Box>& b, int W, int H, std::mt19937& rng) {
+  const auto draw = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const int n = static_cast<int>(b.size());
+  Placement_Rules r;
+  r.resize(n);
+  r.outline_width = W;
+  r.outline_height = H;
+  std::vector<char> taken(b.size() + 1, 0);
+  for (int l = 1; l <= n; ++l) {
+    const Box& m = b[static_cast<std::size_t>(l) - 1];
+    const auto i = static_cast<std::size_t>(l);
+    const int kind = draw(0, 5);
+    if (kind == 0) {  // fixed
+      r.fixed[i] = 1;
+      r.x_least[i] = m.x0;
+      r.y_least[i] = m.y0;
+      r.x_most[i] = m.x1;
+      r.y_most[i] = m.y1;
+      taken[i] = 1;
+    } else if (kind <= 2) {  // every edge it touches
+      r.to_left[i] = m.x0 == 0;
+      r.to_right[i] = m.x1 == W;
+      r.to_bottom[i] = m.y0 == 0;
+      r.to_top[i] = m.y1 == H;
+      taken[i] = r.to_left[i] || r.to_right[i] || r.to_bottom[i] || r.to_top[i];
+    } else if (kind == 3) {  // a region around it
+      r.x_least[i] = std::max(0, m.x0 - draw(0, 20));
+      r.y_least[i] = std::max(0, m.y0 - draw(0, 20));
+      r.x_most[i] = std::min(W, m.x1 + draw(0, 20));
+      r.y_most[i] = std::min(H, m.y1 + draw(0, 20));
+      taken[i] = 1;
+    }
+  }
+  // Groups: a free block and a free block it shares a side with.
+  for (int a = 1; a <= n && r.groups.size() < 3; ++a) {
+    if (taken[static_cast<std::size_t>(a)] || draw(0, 2) > 0) continue;
+    for (int c = 1; c <= n; ++c)
+      if (c != a && !taken[static_cast<std::size_t>(c)] &&
+          share_side(b[static_cast<std::size_t>(a) - 1], b[static_cast<std::size_t>(c) - 1])) {
+        r.groups.push_back({a, c});
+        r.group[static_cast<std::size_t>(a)] = r.group[static_cast<std::size_t>(c)] =
+            static_cast<int>(r.groups.size()) - 1;
+        taken[static_cast<std::size_t>(a)] = taken[static_cast<std::size_t>(c)] = 1;
+        break;
+      }
+  }
+  r.stamp();
+  return r;
+}
+
+}  // namespace
+
+TEST(LegalPlacement, BuiltAndMendedPlacementsKeepEveryRule) {
+  std::mt19937 rng(20261218);
+  int built = 0, mended = 0, packed_too = 0;
+  for (int trial = 0; trial < 12; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    Clo_Red_Graph fp;
+    seed_all(fp, static_cast<unsigned>(trial + 1));
+    fp.read(examples("gen30.yal"));
+    // A legal placement: the rows, packed.
+    const double row_width = std::sqrt(static_cast<double>(fp.getTotalArea())) * (1.0 + 0.1 * (trial % 3));
+    fp.init_rows(row_width);
+    fp.packing();
+    // The outline leaves a tenth in each direction free.
+    const int W = fp.getWidth() * 11 / 10, H = fp.getHeight() * 11 / 10;
+    const std::vector<Box> rows = boxes(fp);
+    const Placement_Rules r = rules_kept_by(rows, W, H, rng);
+    ASSERT_EQ(problems(r, rows, W, H), "");
+    fp.set_rules(r);
+
+    // Built from nothing: packed and closed as a run's placement is.
+    fp.init_square();
+    std::vector<Placed_Rect> made;
+    if (legal_start(fp, W, H, 20, 60, &made)) {
+      ++built;
+      EXPECT_EQ(problems(r, boxes_of(made), W, H), "") << "built";
+      fp.packing();
+      fp.close_groups();
+      packed_too += problems(r, boxes(fp), W, H).empty() ? 1 : 0;
+    }
+    // Mended: the rows again, under one rule more they miss, a block that
+    // has none tied to the left edge.
+    Placement_Rules more = r;
+    for (int l = 1; l <= fp.size(); ++l) {
+      const auto i = static_cast<std::size_t>(l);
+      if (!more.fixed[i] && more.group[i] < 0 && more.x_most[i] < 0 && !more.to_left[i] && !more.to_right[i] &&
+          !more.to_bottom[i] && !more.to_top[i] && rows[i - 1].x0 > 0) {
+        more.to_left[i] = 1;
+        break;
+      }
+    }
+    more.stamp();
+    fp.set_rules(more);
+    fp.init_rows(row_width);
+    fp.packing();
+    ASSERT_NE(problems(more, boxes(fp), W, H), "");
+    if (repair_placement(fp, W, H, 3, 60, &made)) {
+      ++mended;
+      EXPECT_EQ(problems(more, boxes_of(made), W, H), "") << "mended";
+      fp.packing();
+      fp.close_groups();
+      packed_too += problems(more, boxes(fp), W, H).empty() ? 1 : 0;
+    }
+  }
+  EXPECT_GE(built, 6);
+  EXPECT_GE(mended, 6);
+  // Packed to the lower left and closed, nearly all still keep every rule.
+  EXPECT_GE(packed_too, (built + mended) * 3 / 4);
+}
