@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -123,9 +124,16 @@ class Builder {
     std::sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) { return a.key < b.key; });
     // Blocks of one edge stack from one of its ends, drawn per edge.
     for (bool& d : from_far_) d = random.next() % 2 == 1;
+    // How much of each edge its blocks take at least (their shorter sides).
+    std::fill(std::begin(edge_load_), std::end(edge_load_), 0);
+    for (const Pending& p : pending_)
+      if (kind_of(p) == 1) {
+        const auto [w, h] = p.shapes[0];
+        edge_load_[edge_of(p)] += p.shape_count == 2 ? std::min(w, h) : edge_of(p) < 2 ? h : w;
+      }
     std::size_t next = 0;
     for (; next < pending_.size() && kind_of(pending_[next]) == 0; ++next)
-      if (!place_edge_block(pending_[next], random)) return false;
+      if (!place_corner_block(pending_[next], random)) return false;
     // The blocks of each one edge, the edges in a drawn order: every order
     // along the edge and every shape, depth first, up to kEdgeTries
     // placings an edge.
@@ -169,12 +177,20 @@ class Builder {
     return r_.to_left[l] ? 0 : r_.to_right[l] ? 1 : r_.to_bottom[l] ? 2 : 3;
   }
 
-  // A corner block: the shape that runs shortest along both its edges
-  // (the smaller long side) where one fits; one time in four the other
-  // first, for another order of things.
-  bool place_edge_block(Pending& p, Search_Random& random) {
+  // A corner block: the shape that leaves its two edges the most room for
+  // their blocks (the larger of each edge's share used, counting each edge
+  // block's shorter side, the least), where one fits; one time in four the
+  // other first, for another order of things.
+  bool place_corner_block(Pending& p, Search_Random& random) {
     if (p.shape_count == 2) {
-      if (std::max(p.shapes[1].first, p.shapes[1].second) == p.shapes[1].first) std::swap(p.shapes[0], p.shapes[1]);
+      const std::size_t l = p.k + 1;
+      const int across = r_.to_bottom[l] ? 2 : 3;  // its edge along x
+      const int up = r_.to_left[l] ? 0 : 1;         // its edge along y
+      const auto used = [&](const std::pair<int, int>& s) {
+        return std::max(static_cast<double>(edge_load_[across] + s.first) / W_,
+                        static_cast<double>(edge_load_[up] + s.second) / H_);
+      };
+      if (used(p.shapes[1]) < used(p.shapes[0])) std::swap(p.shapes[0], p.shapes[1]);
       if (random.next() % 4 == 0) std::swap(p.shapes[0], p.shapes[1]);
     }
     return place(p, false, true);
@@ -356,6 +372,7 @@ class Builder {
   std::vector<Spot>* spots_ = nullptr;  // where place() lists every free place it weighs
   std::vector<int> group_rank_;       // by group: its place in the construction's order  // pending_ indices of the edge being stacked
   bool from_far_[4] = {false, false, false, false};  // by edge: left, right, bottom, top
+  long edge_load_[4] = {0, 0, 0, 0};                 // by edge: the length its blocks take at least
 };
 
 // Sets fp's placement to the builder's, as orders with their turns;
