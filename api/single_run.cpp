@@ -8,7 +8,7 @@
 #include "api/run_costs.h"
 #include "io/cpu_clock.h"
 #include "search/end_passes.h"
-#include "search/legal_start.h"
+#include "search/legal_placement.h"
 #include "search/rule_misses.h"
 #include "search/search.h"
 #include "search/skyline_start.h"
@@ -33,7 +33,7 @@ constexpr int kSlicedDesign = 40;
 constexpr int kSlices = 10;
 // Constructions a hot start under rules in an outline, on a design of
 // fewer than kSlicedDesign modules, tries for a placement that keeps every
-// rule before it starts from rows (legal_start.h), and the CPU time they
+// rule before it starts from rows (legal_placement.h), and the CPU time they
 // may take: a share of the budget, or without one, a fixed time.
 constexpr int kLegalTries = 20;
 constexpr double kBuildShare = 0.02;

@@ -15,7 +15,7 @@
 
 #include "engine_access.h"
 #include "fplan/clo_red.h"
-#include "search/legal_start.h"
+#include "search/legal_placement.h"
 #include "test_files.h"
 
 namespace {

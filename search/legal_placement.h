@@ -1,11 +1,14 @@
-// A first placement that keeps every rule, built block by block: fixed
-// blocks and blockages stand first, then corner blocks, edge blocks, region
-// blocks, group members and the free blocks, each at the free place of its
-// own rules (its edge, region, and a side shared with a member of its group
-// already placed) that touches most of what stands already. A dense set of
-// rules on a small design leaves the annealing a few narrow basins; a start
-// that meets them all is kept as the run's best unless the search finds a
-// better one that does too.
+// Placements that keep every rule, built block by block: fixed blocks and
+// blockages stand first, then the corner blocks, the blocks of each edge
+// (every order along the edge and every shape, depth first, each stacked
+// from one end of its edge), region blocks, each group's members (depth
+// first over their places of most contact, each sharing a side with a
+// member standing) and the free blocks, each at the free place of its own
+// rules that touches most of what stands. A dense set of rules on a small
+// design leaves the annealing a few narrow basins: a start that meets them
+// all is kept as the run's best unless the search finds a better one that
+// does too, and a search's placement that misses a few is mended by
+// placing those blocks again among the others.
 #pragma once
 
 #include <vector>

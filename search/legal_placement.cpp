@@ -1,4 +1,4 @@
-#include "search/legal_start.h"
+#include "search/legal_placement.h"
 
 #include <algorithm>
 #include <cstdint>
