@@ -1,6 +1,7 @@
 #include "search/legal_placement.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <utility>
@@ -42,8 +43,9 @@ struct Standing {
 // key it is placed in order of.
 struct Pending {
   std::size_t k;
-  std::pair<int, int> shapes[2];
+  std::array<std::pair<int, int>, 2> shapes;
   int shape_count;
+  int kind;  // corners 0, edges 1, regions 2, group members 3, the rest 4
   double key;
 };
 
@@ -109,13 +111,14 @@ class Builder {
     for (const std::size_t k : ks) {
       const Module& m = modules_[k];
       const std::size_t l = k + 1;
-      Pending p{k, {{m.width, m.height}, {m.height, m.width}}, fp_.may_turn(k) && m.width != m.height ? 2 : 1, 0};
+      Pending p{k, {{{m.width, m.height}, {m.height, m.width}}}, fp_.may_turn(k) && m.width != m.height ? 2 : 1, 0, 0};
       const int edges = r_.to_left[l] + r_.to_right[l] + r_.to_bottom[l] + r_.to_top[l];
       // Kinds in turn: corners, edges, regions, group members, the rest;
       // within a kind the larger first, each area drawn within +-25 %.
       const int kind = edges >= 2 ? 0 : edges == 1 ? 1 : (r_.x_most[l] >= 0 || r_.y_most[l] >= 0) ? 2
                                                                                 : r_.group[l] >= 0 ? 3 : 4;
       const double noise = 0.75 + 0.5 * static_cast<double>(random.next() % 1000) / 1000.0;
+      p.kind = kind;
       p.key = kind * 1e18 - static_cast<double>(m.area) * noise;
       // Members of one group one after another, the groups in a drawn order.
       if (kind == 3) p.key += 1e15 * group_rank_[static_cast<std::size_t>(r_.group[l])];
@@ -170,7 +173,7 @@ class Builder {
     return true;
   }
 
-  int kind_of(const Pending& p) const { return static_cast<int>(p.key / 1e18 + 0.5); }
+  static int kind_of(const Pending& p) { return p.kind; }
   // The edge of a block of one edge: 0 left, 1 right, 2 bottom, 3 top.
   int edge_of(const Pending& p) const {
     const std::size_t l = p.k + 1;
