@@ -53,8 +53,7 @@ void hot_start(Clo_Red_Graph& fp, const Run_Settings& s) {
 // What the placement misses of the rules, its groups counted as closing
 // would leave them (rule_misses_closed).
 std::int64_t misses_closed(const Clo_Red_Graph& fp) {
-  int w = fp.getWidth(), h = fp.getHeight();
-  return rule_misses_closed(fp.rules(), fp.get_modules(), fp.size(), fp.get_modules_info(), w, h);
+  return rule_misses_closed(fp.rules(), fp.size(), fp.get_modules_info(), fp.getWidth(), fp.getHeight());
 }
 
 // What the packed placement misses: its area outside the outline, and each

@@ -226,21 +226,8 @@ void Clo_Red_Graph::packing() {
 }
 
 void Clo_Red_Graph::close_groups() {
-  if (!rules_.active() || rules_.groups.empty()) return;
-  const auto n = static_cast<std::size_t>(modules_N);
-  std::vector<int> x_of(n + 2, 0), y_of(n + 2, 0);
-  for (std::size_t k = 0; k < n && k < modules_info.size(); ++k) {
-    x_of[k + 1] = modules_info[k].x;
-    y_of[k + 1] = modules_info[k].y;
-  }
-  if (!::close_groups(modules, rules_, modules_N, x_of, y_of, Width, Height)) return;
+  if (!rules_.active() || static_cast<int>(modules_info.size()) < modules_N) return;
+  if (!::close_groups(rules_, modules_N, modules_info, Width, Height)) return;
   Area = static_cast<std::int64_t>(Height) * Width;
-  for (std::size_t k = 0; k < n && k < modules_info.size(); ++k) {
-    Module_Info& mi = modules_info[k];
-    mi.x = x_of[k + 1];
-    mi.y = y_of[k + 1];
-    mi.rx = mi.x + mi.width;
-    mi.ry = mi.y + mi.height;
-  }
   Compute_Wire_Length();
 }

@@ -61,68 +61,33 @@ bool nearest_free(int lo, int hi, int want, std::vector<std::pair<int, int>>& ba
 
 class Closer {
  public:
-  Closer(const Modules& modules, const Placement_Rules& r, int count, std::vector<int>& x_of, std::vector<int>& y_of,
-         int frame_w, int frame_h)
-      : modules_(modules), r_(r), count_(count), x_of_(x_of), y_of_(y_of), frame_w_(frame_w), frame_h_(frame_h) {
-    boxes_.clear();
-  }
+  Closer(const Placement_Rules& r, int count, Modules_Info& info, int frame_w, int frame_h)
+      : r_(r), count_(count), info_(info), frame_w_(frame_w), frame_h_(frame_h) {}
 
   /// Module `label` now stands at (x, y).
   void move(int label, int x, int y) {
-    x_of_[at(label)] = x;
-    y_of_[at(label)] = y;
-    if (!boxes_.empty()) boxes_[at(label)] = box(label);
+    Module_Info& m = info_[at(label) - 1];
+    m.x = x;
+    m.y = y;
+    m.rx = x + m.width;
+    m.ry = y + m.height;
   }
 
   Box box(int label) const {
-    const Module& m = modules_[at(label) - 1];
-    return {x_of_[at(label)], y_of_[at(label)], x_of_[at(label)] + m.width, y_of_[at(label)] + m.height};
-  }
-
-  /// The pieces of group g: piece_of[k] for its k-th member. Returns their count.
-  int pieces(const std::vector<int>& members, std::vector<int>& piece_of) const {
-    const std::size_t n = members.size();
-    piece_of.assign(n, -1);
-    int count = 0;
-    for (std::size_t s = 0; s < n; ++s) {
-      if (piece_of[s] >= 0) continue;
-      piece_of[s] = count;
-      // Members of one piece, reached one touch at a time.
-      for (bool grew = true; grew;) {
-        grew = false;
-        for (std::size_t a = 0; a < n; ++a) {
-          if (piece_of[a] != count) continue;
-          for (std::size_t b = 0; b < n; ++b)
-            if (piece_of[b] < 0 && share_side(box(members[a]), box(members[b]))) {
-              piece_of[b] = count;
-              grew = true;
-            }
-        }
-      }
-      ++count;
-    }
-    return count;
+    const Module_Info& m = info_[at(label) - 1];
+    return {m.x, m.y, m.rx, m.ry};
   }
 
   /// The place nearest where module `label` stands that shares a side with
   /// `target` (a member of its group) and keeps every rule; false when none.
   bool place_beside(int label, const Box& target, int& bx, int& by, long& distance) {
-    const Module& m = modules_[at(label) - 1];
+    const Module_Info& m = info_[at(label) - 1];
     const int w = m.width;
     const int h = m.height;
-    const int x = x_of_[at(label)];
-    const int y = y_of_[at(label)];
+    const int x = m.x;
+    const int y = m.y;
     // Where the module's corner may lie by its own rules.
-    int x_lo = std::max(0, r_.x_least[at(label)]);
-    int y_lo = std::max(0, r_.y_least[at(label)]);
-    int x_hi = frame_w_ - w;
-    int y_hi = frame_h_ - h;
-    if (r_.x_most[at(label)] >= 0) x_hi = std::min(x_hi, r_.x_most[at(label)] - w);
-    if (r_.y_most[at(label)] >= 0) y_hi = std::min(y_hi, r_.y_most[at(label)] - h);
-    if (r_.to_left[at(label)]) x_hi = std::min(x_hi, 0);
-    if (r_.to_bottom[at(label)]) y_hi = std::min(y_hi, 0);
-    if (r_.to_right[at(label)]) x_lo = std::max(x_lo, frame_w_ - w);
-    if (r_.to_top[at(label)]) y_lo = std::max(y_lo, frame_h_ - h);
+    const Corner_Range c = r_.corners(at(label), w, h, frame_w_, frame_h_);
     gather(label, {target.x0 - w, target.y0 - h, target.x1 + w, target.y1 + h});
     bool any = false;
     for (int side = 0; side < 4; ++side) {
@@ -130,9 +95,9 @@ class Closer {
       // or below it, sliding in x.
       const bool across = side < 2;
       const int fixed_at = side == 0 ? target.x1 : side == 1 ? target.x0 - w : side == 2 ? target.y1 : target.y0 - h;
-      if (across ? (fixed_at < x_lo || fixed_at > x_hi) : (fixed_at < y_lo || fixed_at > y_hi)) continue;
-      const int lo = across ? std::max(y_lo, target.y0 - h + 1) : std::max(x_lo, target.x0 - w + 1);
-      const int hi = across ? std::min(y_hi, target.y1 - 1) : std::min(x_hi, target.x1 - 1);
+      if (across ? (fixed_at < c.x_lo || fixed_at > c.x_hi) : (fixed_at < c.y_lo || fixed_at > c.y_hi)) continue;
+      const int lo = across ? std::max(c.y_lo, target.y0 - h + 1) : std::max(c.x_lo, target.x0 - w + 1);
+      const int hi = across ? std::min(c.y_hi, target.y1 - 1) : std::min(c.x_hi, target.x1 - 1);
       if (lo > hi) continue;
       ban_around(across, fixed_at, w, h);
       int slide = 0;
@@ -156,18 +121,13 @@ class Closer {
   // the blockages. Each candidate place beside a target lies within it.
   void gather(int label, const Box& around) {
     const std::size_t l = at(label);
-    const int n = count_;
-    if (boxes_.empty()) {  // every module's box, read once a closing
-      boxes_.resize(at(n) + 1);
-      for (int k = 1; k <= n; ++k) boxes_[at(k)] = box(k);
-    }
     near_.clear();
     const auto keep = [&](const Box& o) {
       if (o.x0 < around.x1 && around.x0 < o.x1 && o.y0 < around.y1 && around.y0 < o.y1) near_.push_back(o);
     };
-    for (int k = 1; k <= n; ++k) {
+    for (int k = 1; k <= count_; ++k) {
       if (k == label) continue;
-      const Box& o = boxes_[at(k)];
+      const Box o = box(k);
       if (!r_.halos || (r_.group[l] >= 0 && r_.group[l] == r_.group[at(k)])) {
         keep(o);
         continue;
@@ -192,59 +152,74 @@ class Closer {
     }
   }
 
-  const Modules& modules_;
   const Placement_Rules& r_;
   const int count_;
-  std::vector<int>& x_of_;
-  std::vector<int>& y_of_;
+  Modules_Info& info_;
   const int frame_w_;
   const int frame_h_;
-  // Buffers kept from closing to closing: closings follow packings.
-  static inline thread_local std::vector<std::pair<int, int>> banned_;
-  static inline thread_local std::vector<Box> boxes_;  // by label, once read
-  static inline thread_local std::vector<Box> near_;   // what gather kept
+  std::vector<std::pair<int, int>> banned_;
+  std::vector<Box> near_;  // what gather kept
 };
 
 }  // namespace
 
-bool close_groups(const Modules& modules, const Placement_Rules& rules, int count, std::vector<int>& x_of,
-                  std::vector<int>& y_of, int& width, int& height) {
+int group_pieces(const std::vector<int>& members, const Modules_Info& info, std::vector<int>& piece_of) {
+  const auto box = [&](int label) {
+    const Module_Info& m = info[at(label) - 1];
+    return Box{m.x, m.y, m.rx, m.ry};
+  };
+  const std::size_t n = members.size();
+  piece_of.assign(n, -1);
+  int count = 0;
+  for (std::size_t s = 0; s < n; ++s) {
+    if (piece_of[s] >= 0) continue;
+    piece_of[s] = count;
+    // Members of one piece, reached one touch at a time.
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (std::size_t a = 0; a < n; ++a) {
+        if (piece_of[a] != count) continue;
+        for (std::size_t b = 0; b < n; ++b)
+          if (piece_of[b] < 0 && share_side(box(members[a]), box(members[b]))) {
+            piece_of[b] = count;
+            grew = true;
+          }
+      }
+    }
+    ++count;
+  }
+  return count;
+}
+
+bool close_groups(const Placement_Rules& rules, int count, Modules_Info& info, int& width, int& height) {
   if (!rules.active() || rules.groups.empty()) return false;
   // Edges and the outline are those of the fixed outline, or of the chip.
   const int frame_w = rules.outline_width > 0 ? rules.outline_width : width;
   const int frame_h = rules.outline_height > 0 ? rules.outline_height : height;
-  Closer closer(modules, rules, count, x_of, y_of, frame_w, frame_h);
-  thread_local std::vector<int> piece_of;
-  thread_local std::vector<char> to_close;
-  to_close.assign(rules.groups.size(), 0);
+  std::vector<int> piece_of;
+  std::vector<char> to_close(rules.groups.size(), 0);
   bool any = false;
   for (std::size_t g = 0; g < rules.groups.size(); ++g) {
-    to_close[g] = closer.pieces(rules.groups[g], piece_of) > 1;
+    to_close[g] = group_pieces(rules.groups[g], info, piece_of) > 1;
     any = any || to_close[g];
   }
   if (!any) return false;
   // Only a placement that keeps every other rule is closed.
-  if (width > frame_w || height > frame_h) return false;
-  for (const int label : rules.bound_labels) {
-    const auto l = at(label);
-    const Module& m = modules[l - 1];
-    if ((rules.to_left[l] && x_of[l] != 0) || (rules.to_bottom[l] && y_of[l] != 0) ||
-        (rules.to_right[l] && x_of[l] + m.width != frame_w) || (rules.to_top[l] && y_of[l] + m.height != frame_h) ||
-        (rules.x_most[l] >= 0 && x_of[l] + m.width > rules.x_most[l]) ||
-        (rules.y_most[l] >= 0 && y_of[l] + m.height > rules.y_most[l]))
-      return false;
+  for (std::size_t l = 1; l <= static_cast<std::size_t>(count); ++l) {
+    const Module_Info& m = info[l - 1];
+    if (!rules.fixed[l] && !rules.corners(l, m.width, m.height, frame_w, frame_h).holds(m.x, m.y)) return false;
   }
+  Closer closer(rules, count, info, frame_w, frame_h);
   bool moved = false;
+  std::vector<int> size;
   for (std::size_t g = 0; g < rules.groups.size(); ++g) {
     if (!to_close[g]) continue;
     const std::vector<int>& members = rules.groups[g];
     // Each round moves one member onto another piece: a member of the
     // smallest piece that can move, the one with the shortest way.
     for (std::size_t round = 0; round < 2 * members.size(); ++round) {
-      const int parts = closer.pieces(members, piece_of);
+      const int parts = group_pieces(members, info, piece_of);
       if (parts <= 1) break;
-      // The smallest piece moves, one member at a time.
-      thread_local std::vector<int> size;
       size.assign(static_cast<std::size_t>(parts), 0);
       for (const int p : piece_of) ++size[static_cast<std::size_t>(p)];
       int best_label = 0;
@@ -280,8 +255,8 @@ bool close_groups(const Modules& modules, const Placement_Rules& rules, int coun
   width = 0;
   height = 0;
   for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
-    width = std::max(width, x_of[k + 1] + modules[k].width);
-    height = std::max(height, y_of[k + 1] + modules[k].height);
+    width = std::max(width, info[k].rx);
+    height = std::max(height, info[k].ry);
   }
   return true;
 }

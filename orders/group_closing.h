@@ -13,11 +13,15 @@
 #include "fplan/fplan.h"
 #include "rules/placement_rules.h"
 
+/// The pieces the members of a group form in the placement `info`
+/// (module label - 1), sides shared over a length above 0 joining them:
+/// piece_of[k] for the k-th member. Returns their count.
+int group_pieces(const std::vector<int>& members, const Modules_Info& info, std::vector<int>& piece_of);
+
 /// Moves members of the groups of `rules` that do not form one connected
-/// piece in the placement of modules 1..count (corners by label in x_of
-/// and y_of, extents width and height) so that they do, where free space
-/// allows; width and height follow. Only a placement that keeps every
-/// other rule is mended. Fixed modules never move; nothing moves when
-/// every group is connected. True when a module moved.
-bool close_groups(const Modules& modules, const Placement_Rules& rules, int count, std::vector<int>& x_of,
-                  std::vector<int>& y_of, int& width, int& height);
+/// piece in the placement of modules 1..count (`info`, extents width and
+/// height) so that they do, where free space allows; width and height
+/// follow. Only a placement that keeps every other rule is mended. Fixed
+/// modules never move; nothing moves when every group is connected. True
+/// when a module moved.
+bool close_groups(const Placement_Rules& rules, int count, Modules_Info& info, int& width, int& height);

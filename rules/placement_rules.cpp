@@ -40,11 +40,8 @@ void Placement_Rules::stamp() {
   active_ = true;
   halos = false;
   fixed_labels.clear();
-  bound_labels.clear();
   for (std::size_t k = 1; k < fixed.size(); ++k) {
     if (fixed[k]) fixed_labels.push_back(static_cast<int>(k));
-    else if (to_left[k] || to_right[k] || to_bottom[k] || to_top[k] || x_most[k] >= 0 || y_most[k] >= 0)
-      bound_labels.push_back(static_cast<int>(k));
     halos = halos || halo_x[k] > 0 || halo_y[k] > 0;
   }
   obstacles = blockages;

@@ -14,6 +14,13 @@ struct Rule_Box {
   bool operator==(const Rule_Box&) const = default;
 };
 
+/// The lower-left corners a module may take, x_lo..x_hi by y_lo..y_hi
+/// (inclusive; empty when lo > hi).
+struct Corner_Range {
+  int x_lo, y_lo, x_hi, y_hi;
+  bool holds(int x, int y) const { return x >= x_lo && x <= x_hi && y >= y_lo && y <= y_hi; }
+};
+
 struct Placement_Rules {
   // By label (index 0 unused), sized N + 1 once any rule is set (resize).
   std::vector<int> x_least, y_least;  // the lower-left corner lies at or beyond
@@ -25,7 +32,6 @@ struct Placement_Rules {
   std::vector<Rule_Box> blockages;    // no module covers any part of these
   std::vector<std::vector<int>> groups;  // labels that form one connected cluster
   std::vector<int> fixed_labels;      // the fixed modules, obstacles to the others
-  std::vector<int> bound_labels;      // the others with an edge or a region (stamp())
   // What a packed module keeps clear of, made by stamp(): the blockages,
   // then each fixed module grown by its own halo (by the other module's
   // too, where halos apply, when packing); the fixed module's label, 0 for
@@ -44,6 +50,20 @@ struct Placement_Rules {
   // A digest of all of the above (stamp()), so that a packing kept for
   // reuse is known to have been made under the same rules.
   std::uint64_t digest = 0;
+
+  /// Where the w x h module `l` (not fixed) may stand by its own rules in a
+  /// frame_w x frame_h frame: inside it, at or beyond its least corner,
+  /// within its region, on each edge it is tied to.
+  Corner_Range corners(std::size_t l, int w, int h, int frame_w, int frame_h) const {
+    Corner_Range c{std::max(0, x_least[l]), std::max(0, y_least[l]), frame_w - w, frame_h - h};
+    if (x_most[l] >= 0) c.x_hi = std::min(c.x_hi, x_most[l] - w);
+    if (y_most[l] >= 0) c.y_hi = std::min(c.y_hi, y_most[l] - h);
+    if (to_left[l]) c.x_hi = std::min(c.x_hi, 0);
+    if (to_bottom[l]) c.y_hi = std::min(c.y_hi, 0);
+    if (to_right[l]) c.x_lo = std::max(c.x_lo, frame_w - w);
+    if (to_top[l]) c.y_lo = std::max(c.y_lo, frame_h - h);
+    return c;
+  }
 
   /// Sizes every per-label list for labels 1..n with no rule set.
   void resize(int n);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "io/cpu_clock.h"
+#include "orders/group_closing.h"
 #include "orders/placement_orders.h"
 
 namespace {
@@ -39,8 +40,8 @@ struct Standing {
   int group;
 };
 
-// A block to place: module k (0-based), the shapes it may take, and the
-// key it is placed in order of.
+// A block to place: module k (0-based), the shapes it may take, its kind
+// and the key it is placed in order of within its kind.
 struct Pending {
   std::size_t k;
   std::array<std::pair<int, int>, 2> shapes;
@@ -119,29 +120,30 @@ class Builder {
                                                                                 : r_.group[l] >= 0 ? 3 : 4;
       const double noise = 0.75 + 0.5 * static_cast<double>(random.next() % 1000) / 1000.0;
       p.kind = kind;
-      p.key = kind * 1e18 - static_cast<double>(m.area) * noise;
+      p.key = -static_cast<double>(m.area) * noise;
       // Members of one group one after another, the groups in a drawn order.
       if (kind == 3) p.key += 1e15 * group_rank_[static_cast<std::size_t>(r_.group[l])];
       pending_.push_back(p);
     }
-    std::sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) { return a.key < b.key; });
+    std::sort(pending_.begin(), pending_.end(),
+              [](const Pending& a, const Pending& b) { return a.kind != b.kind ? a.kind < b.kind : a.key < b.key; });
     // Blocks of one edge stack from one of its ends, drawn per edge.
     for (bool& d : from_far_) d = random.next() % 2 == 1;
     // How much of each edge its blocks take at least (their shorter sides).
     std::fill(std::begin(edge_load_), std::end(edge_load_), 0);
     for (const Pending& p : pending_)
-      if (kind_of(p) == 1) {
+      if (p.kind == 1) {
         const auto [w, h] = p.shapes[0];
         edge_load_[edge_of(p)] += p.shape_count == 2 ? std::min(w, h) : edge_of(p) < 2 ? h : w;
       }
     std::size_t next = 0;
-    for (; next < pending_.size() && kind_of(pending_[next]) == 0; ++next)
+    for (; next < pending_.size() && pending_[next].kind == 0; ++next)
       if (!place_corner_block(pending_[next], random)) return false;
     // The blocks of each one edge, the edges in a drawn order: every order
     // along the edge and every shape, depth first, up to kEdgeTries
     // placings an edge.
     std::size_t edges_end = next;
-    while (edges_end < pending_.size() && kind_of(pending_[edges_end]) == 1) ++edges_end;
+    while (edges_end < pending_.size() && pending_[edges_end].kind == 1) ++edges_end;
     int edge_order[4] = {0, 1, 2, 3};
     for (int e = 3; e > 0; --e) std::swap(edge_order[e], edge_order[random.next() % (e + 1)]);
     for (const int e : edge_order) {
@@ -153,11 +155,11 @@ class Builder {
     }
     for (next = edges_end; next < pending_.size();) {
       Pending& p = pending_[next];
-      if (kind_of(p) == 3) {
+      if (p.kind == 3) {
         // A group's members, each beside one standing, depth first over
         // their kMemberSpots places of most contact.
         std::size_t end = next;
-        while (end < pending_.size() && kind_of(pending_[end]) == 3 &&
+        while (end < pending_.size() && pending_[end].kind == 3 &&
                r_.group[pending_[end].k + 1] == r_.group[p.k + 1])
           ++end;
         long budget = kMemberTries;
@@ -173,7 +175,6 @@ class Builder {
     return true;
   }
 
-  static int kind_of(const Pending& p) { return p.kind; }
   // The edge of a block of one edge: 0 left, 1 right, 2 bottom, 3 top.
   int edge_of(const Pending& p) const {
     const std::size_t l = p.k + 1;
@@ -276,14 +277,7 @@ class Builder {
     for (int s = 0; s < p.shape_count && !(first_fit && found); ++s) {
       if (only >= 0 && s != only) continue;
       const auto [w, h] = p.shapes[swap ? 1 - s : s];
-      int x_lo = std::max(0, r_.x_least[l]), y_lo = std::max(0, r_.y_least[l]);
-      int x_hi = W_ - w, y_hi = H_ - h;
-      if (r_.x_most[l] >= 0) x_hi = std::min(x_hi, r_.x_most[l] - w);
-      if (r_.y_most[l] >= 0) y_hi = std::min(y_hi, r_.y_most[l] - h);
-      if (r_.to_left[l]) x_hi = std::min(x_hi, 0);
-      if (r_.to_bottom[l]) y_hi = std::min(y_hi, 0);
-      if (r_.to_right[l]) x_lo = std::max(x_lo, W_ - w);
-      if (r_.to_top[l]) y_lo = std::max(y_lo, H_ - h);
+      const auto [x_lo, y_lo, x_hi, y_hi] = r_.corners(l, w, h, W_, H_);
       if (x_lo > x_hi || y_lo > y_hi) continue;
       // Candidate corners: against the outline's and the region's sides,
       // and against each side of what stands (kept apart by the halos).
@@ -426,38 +420,13 @@ bool repair_placement(Clo_Red_Graph& fp, int width, int height, int rounds, doub
   if (info.size() < n) return false;
   std::vector<char> out(n, 0);
   for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t l = k + 1;
     const Module_Info& m = info[k];
-    if (r.fixed[l]) continue;
-    out[k] = m.rx > width || m.ry > height || (r.to_left[l] && m.x != 0) || (r.to_bottom[l] && m.y != 0) ||
-             (r.to_right[l] && m.rx != width) || (r.to_top[l] && m.ry != height) ||
-             (r.x_most[l] >= 0 && m.rx > r.x_most[l]) || (r.y_most[l] >= 0 && m.ry > r.y_most[l]) ||
-             m.x < r.x_least[l] || m.y < r.y_least[l];
+    out[k] = !r.fixed[k + 1] && !r.corners(k + 1, m.width, m.height, width, height).holds(m.x, m.y);
   }
   // A group in pieces: all but its largest piece go out.
+  std::vector<int> piece;
   for (const std::vector<int>& g : r.groups) {
-    std::vector<int> piece(g.size(), -1);
-    int pieces = 0;
-    for (std::size_t s = 0; s < g.size(); ++s) {
-      if (piece[s] >= 0) continue;
-      piece[s] = pieces;
-      for (bool grew = true; grew;) {
-        grew = false;
-        for (std::size_t a = 0; a < g.size(); ++a)
-          for (std::size_t b = 0; b < g.size(); ++b) {
-            if (piece[a] != pieces || piece[b] >= 0) continue;
-            const Module_Info& p = info[at(g[a]) - 1];
-            const Module_Info& q = info[at(g[b]) - 1];
-            const int ox = std::min(p.rx, q.rx) - std::max(p.x, q.x);
-            const int oy = std::min(p.ry, q.ry) - std::max(p.y, q.y);
-            if ((ox == 0 && oy > 0) || (oy == 0 && ox > 0)) {
-              piece[b] = pieces;
-              grew = true;
-            }
-          }
-      }
-      ++pieces;
-    }
+    const int pieces = group_pieces(g, info, piece);
     if (pieces <= 1) continue;
     std::vector<int> size(static_cast<std::size_t>(pieces), 0);
     for (const int p : piece) ++size[static_cast<std::size_t>(p)];

@@ -64,32 +64,11 @@ std::int64_t rule_misses(const Placement_Rules& r, const Modules_Info& info, int
   return miss;
 }
 
-std::int64_t rule_misses_closed(const Placement_Rules& r, const Modules& modules, int count, const Modules_Info& info,
-                                int& W, int& H) {
+std::int64_t rule_misses_closed(const Placement_Rules& r, int count, const Modules_Info& info, int W, int H) {
   const std::int64_t packed = rule_misses(r, info, W, H);
-  if (packed == 0 || r.groups.empty()) return packed;
-  const std::size_t n = std::min(info.size(), static_cast<std::size_t>(count));
-  thread_local std::vector<int> x_of, y_of;
+  if (packed == 0 || r.groups.empty() || static_cast<int>(info.size()) < count) return packed;
   thread_local Modules_Info closed;
-  x_of.assign(n + 2, 0);
-  y_of.assign(n + 2, 0);
-  for (std::size_t k = 0; k < n; ++k) {
-    x_of[k + 1] = info[k].x;
-    y_of[k + 1] = info[k].y;
-  }
-  int w = W, h = H;
-  if (!close_groups(modules, r, static_cast<int>(n), x_of, y_of, w, h)) return packed;
   closed = info;
-  for (std::size_t k = 0; k < n; ++k) {
-    Module_Info& m = closed[k];
-    m.x = x_of[k + 1];
-    m.y = y_of[k + 1];
-    m.rx = m.x + m.width;
-    m.ry = m.y + m.height;
-  }
-  const std::int64_t after = rule_misses(r, closed, w, h);
-  if (after >= packed) return packed;
-  W = w;
-  H = h;
-  return after;
+  if (!close_groups(r, count, closed, W, H)) return packed;
+  return std::min(packed, rule_misses(r, closed, W, H));
 }

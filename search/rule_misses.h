@@ -16,6 +16,5 @@ std::int64_t rule_misses(const Placement_Rules& r, const Modules_Info& info, int
 
 /// rule_misses of the placement of modules 1..count once close_groups has
 /// mended it (nothing moves when every group is whole or another rule is
-/// missed), with the chip's extents as closing leaves them in W and H.
-std::int64_t rule_misses_closed(const Placement_Rules& r, const Modules& modules, int count, const Modules_Info& info,
-                                int& W, int& H);
+/// missed).
+std::int64_t rule_misses_closed(const Placement_Rules& r, int count, const Modules_Info& info, int W, int H);

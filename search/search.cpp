@@ -130,10 +130,9 @@ class Run {
     if ((!outlined() && !ruled()) || !fits() || cost >= fit_cost_) return;
     // A placement whose groups alone lie in pieces counts when closing them
     // meets every rule: the run ends by closing the one it keeps.
-    if (cost_.rule_misses() > 0) {
-      int w = fp_.getWidth(), h = fp_.getHeight();
-      if (rule_misses_closed(fp_.rules(), fp_.get_modules(), fp_.size(), fp_.get_modules_info(), w, h) > 0) return;
-    }
+    if (cost_.rule_misses() > 0 &&
+        rule_misses_closed(fp_.rules(), fp_.size(), fp_.get_modules_info(), fp_.getWidth(), fp_.getHeight()) > 0)
+      return;
     fit_cost_ = cost;
     fp_.get_solution(best_fit_);
     have_fit_ = true;

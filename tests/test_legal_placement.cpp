@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "box_checks.h"
 #include "engine_access.h"
 #include "fplan/clo_red.h"
 #include "search/legal_placement.h"
@@ -22,17 +23,7 @@ namespace {
 
 using test_files::examples;
 
-struct Box {
-  int x0, y0, x1, y1;
-};
-
-bool overlap(const Box& a, const Box& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
-
-bool share_side(const Box& a, const Box& b) {
-  const int ox = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
-  const int oy = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
-  return (ox == 0 && oy > 0) || (oy == 0 && ox > 0);
-}
+using Box = Check_Box;
 
 std::vector<Box> boxes_of(const std::vector<Placed_Rect>& rects) {
   std::vector<Box> out;
@@ -71,20 +62,9 @@ std::string problems(const Placement_Rules& r, const std::vector<Box>& b, int W,
     for (std::size_t o = k + 1; o < n; ++o)
       if (overlap(m, b[o])) out += name + " overlaps module " + std::to_string(o + 1) + "; ";
   }
-  for (const std::vector<int>& g : r.groups) {
-    std::vector<char> reached(g.size(), 0);
-    reached[0] = 1;
-    for (bool grew = true; grew;) {
-      grew = false;
-      for (std::size_t a = 0; a < g.size(); ++a)
-        for (std::size_t c = 0; c < g.size(); ++c)
-          if (reached[a] && !reached[c] &&
-              share_side(b[static_cast<std::size_t>(g[a]) - 1], b[static_cast<std::size_t>(g[c]) - 1]))
-            reached[c] = grew = true;
-    }
-    if (std::count(reached.begin(), reached.end(), 1) != static_cast<long>(g.size()))
+  for (const std::vector<int>& g : r.groups)
+    if (!connected(g, [&](int label) { return b[static_cast<std::size_t>(label) - 1]; }))
       out += "group of module " + std::to_string(g[0]) + " apart; ";
-  }
   return out;
 }
 
@@ -160,16 +140,19 @@ TEST(LegalPlacement, BuiltAndMendedPlacementsKeepEveryRule) {
     ASSERT_EQ(problems(r, rows, W, H), "");
     fp.set_rules(r);
 
-    // Built from nothing: packed and closed as a run's placement is.
-    fp.init_square();
+    // A placement made (as built, and packed and closed as a run's
+    // placement is) under rules `under`; counted in `made_count`.
     std::vector<Placed_Rect> made;
-    if (legal_start(fp, W, H, 20, 60, &made)) {
-      ++built;
-      EXPECT_EQ(problems(r, boxes_of(made), W, H), "") << "built";
+    const auto check_made = [&](const Placement_Rules& under, int& made_count, const char* how) {
+      ++made_count;
+      EXPECT_EQ(problems(under, boxes_of(made), W, H), "") << how;
       fp.packing();
       fp.close_groups();
-      packed_too += problems(r, boxes(fp), W, H).empty() ? 1 : 0;
-    }
+      packed_too += problems(under, boxes(fp), W, H).empty() ? 1 : 0;
+    };
+    // Built from nothing.
+    fp.init_square();
+    if (legal_start(fp, W, H, 20, 60, &made)) check_made(r, built, "built");
     // Mended: the rows again, under one rule more they miss, a block that
     // has none tied to the left edge.
     Placement_Rules more = r;
@@ -186,13 +169,7 @@ TEST(LegalPlacement, BuiltAndMendedPlacementsKeepEveryRule) {
     fp.init_rows(row_width);
     fp.packing();
     ASSERT_NE(problems(more, boxes(fp), W, H), "");
-    if (repair_placement(fp, W, H, 3, 60, &made)) {
-      ++mended;
-      EXPECT_EQ(problems(more, boxes_of(made), W, H), "") << "mended";
-      fp.packing();
-      fp.close_groups();
-      packed_too += problems(more, boxes(fp), W, H).empty() ? 1 : 0;
-    }
+    if (repair_placement(fp, W, H, 3, 60, &made)) check_made(more, mended, "mended");
   }
   EXPECT_GE(built, 6);
   EXPECT_GE(mended, 6);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "box_checks.h"
 #include "orders/group_closing.h"
 #include "orders/module_orders.h"
 #include "random_orders.h"
@@ -19,11 +20,7 @@
 
 namespace {
 
-struct Box {
-  int x0, y0, x1, y1;
-};
-
-bool overlap(const Box& a, const Box& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
+using Box = Check_Box;
 
 Box grown(const Box& b, int hx, int hy) { return {b.x0 - hx, b.y0 - hy, b.x1 + hx, b.y1 + hy}; }
 
@@ -144,32 +141,31 @@ TEST(PackingRules, RandomRulesHoldInEveryPacking) {
 
 namespace {
 
-// Whether the members' rectangles form one piece, sides shared over a
-// length above 0 joining two of them.
-bool connected(const std::vector<int>& members, const std::vector<Box>& box) {
-  const auto touch = [](const Box& a, const Box& b) {
-    const int ox = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
-    const int oy = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
-    return (ox == 0 && oy > 0) || (oy == 0 && ox > 0);
-  };
-  std::vector<char> reached(members.size(), 0);
-  reached[0] = 1;
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (std::size_t a = 0; a < members.size(); ++a)
-      for (std::size_t b = 0; b < members.size(); ++b)
-        if (reached[a] && !reached[b] &&
-            touch(box[static_cast<std::size_t>(members[a])], box[static_cast<std::size_t>(members[b])]))
-          reached[b] = grew = true;
-  }
-  return std::all_of(reached.begin(), reached.end(), [](char c) { return c != 0; });
-}
-
 std::vector<Box> boxes_of(const Modules& modules, const std::vector<int>& x, const std::vector<int>& y) {
   std::vector<Box> box(modules.size() + 1);
   for (std::size_t i = 1; i <= modules.size(); ++i)
     box[i] = {x[i], y[i], x[i] + modules[i - 1].width, y[i] + modules[i - 1].height};
   return box;
+}
+
+// Whether the members form one piece in `box` (by label).
+bool connected(const std::vector<int>& members, const std::vector<Box>& box) {
+  return ::connected(members, [&](int label) { return box[static_cast<std::size_t>(label)]; });
+}
+
+// close_groups on a packing's corners by label (x, y) and extents.
+bool close_packing(const Modules& modules, const Placement_Rules& r, int n, std::vector<int>& x, std::vector<int>& y,
+                   int& W, int& H) {
+  Modules_Info info(static_cast<std::size_t>(n));
+  for (std::size_t k = 0; k < info.size(); ++k)
+    info[k] = {x[k + 1], y[k + 1], x[k + 1] + modules[k].width, y[k + 1] + modules[k].height, modules[k].width,
+               modules[k].height, 0};
+  const bool moved = close_groups(r, n, info, W, H);
+  for (std::size_t k = 0; k < info.size(); ++k) {
+    x[k + 1] = info[k].x;
+    y[k + 1] = info[k].y;
+  }
+  return moved;
 }
 
 }  // namespace
@@ -199,7 +195,7 @@ TEST(PackingRules, AGroupLeftApartIsClosed) {
   int W = 0, H = 0;
   orders.pack(modules, x, y, W, H, &r);
   ASSERT_FALSE(connected({1, 2}, boxes_of(modules, x, y))) << "b at " << x[2] << ", " << y[2];
-  close_groups(modules, r, 3, x, y, W, H);
+  close_packing(modules, r, 3, x, y, W, H);
   const std::vector<Box> box = boxes_of(modules, x, y);
   EXPECT_TRUE(connected({1, 2}, box)) << "b at " << x[2] << ", " << y[2];
   for (int a = 1; a <= 3; ++a)
@@ -245,7 +241,7 @@ TEST(PackingRules, ClosingGroupsKeepsEveryOtherRule) {
     orders.pack(modules, x0, y0, W0, H0, &r);
     std::vector<int> x = x0, y = y0;
     int W = W0, H = H0;
-    close_groups(modules, r, n, x, y, W, H);
+    close_packing(modules, r, n, x, y, W, H);
     const std::vector<Box> before = boxes_of(modules, x0, y0), box = boxes_of(modules, x, y);
     bool whole = true;
     for (const std::vector<int>& g : r.groups) {
