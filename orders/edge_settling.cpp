@@ -112,25 +112,35 @@ bool Edge_Settling::settle(Module_Orders& orders, std::vector<Settled>& moved_li
       // modules passed change relations with it), and moves it fewest
       // places; a module tied to opposite sides takes a way that clears
       // most of them.
+      // The modules each way passes, counted in one pass over all modules.
+      int opened[4] = {0, 0, 0, 0};
+      int lo[4], hi[4];
+      for (unsigned w = 0; w < 4; ++w) {
+        const int from = w < 2 ? q : s;
+        lo[w] = std::min(from, target[w]);
+        hi[w] = std::max(from, target[w]);
+      }
+      for (int a = 1; a <= n; ++a) {
+        if (a == b) continue;
+        const int a1 = p1[at(a)], a2 = p2[at(a)];
+        const unsigned tied = sides_of_[at(a)];
+        for (unsigned w = 0; w < 4; ++w) {
+          const bool in_first = w < 2;
+          const int passed_place = in_first ? a1 : a2;
+          if (passed_place < lo[w] || passed_place > hi[w] || lo[w] == hi[w]) continue;
+          // Where a lies from b after the move, and b from a.
+          const bool later = in_first ? target[w] > q : target[w] > s;
+          const unsigned a_side = in_first ? side_of(later, a2 < s) : side_of(a1 < q, later);
+          if ((a_side & sides) != 0 || (opposite(a_side) & tied) != 0) ++opened[w];
+        }
+      }
       int best = -1;
       std::tuple<bool, int, int, int> best_rank{};
       for (unsigned w = 0; w < 4; ++w) {
+        if (lo[w] == hi[w]) continue;
         const unsigned cleared = kClears[w] & sides;
-        const bool in_first = w < 2;
-        const int from = in_first ? q : s, to = target[w];
-        if (to == from) continue;
-        int opened = 0;
-        const int lo = std::min(from, to), hi = std::max(from, to);
-        for (int a = 1; a <= n; ++a) {
-          const int a1 = p1[at(a)], a2 = p2[at(a)];
-          const int passed_place = in_first ? a1 : a2;
-          if (a == b || passed_place < lo || passed_place > hi) continue;
-          // Where a lies from b after the move, and b from a.
-          const unsigned a_side = in_first ? side_of(to > from, a2 < s) : side_of(a1 < q, to > from);
-          if ((a_side & sides) != 0 || (opposite(a_side) & sides_of_[at(a)]) != 0) ++opened;
-        }
-        const std::tuple<bool, int, int, int> rank{cleared == sides, std::popcount(cleared), -opened,
-                                                   -(hi - lo)};
+        const std::tuple<bool, int, int, int> rank{cleared == sides, std::popcount(cleared), -opened[w],
+                                                   -(hi[w] - lo[w])};
         if (best < 0 || rank > best_rank) {
           best = static_cast<int>(w);
           best_rank = rank;

@@ -68,6 +68,7 @@ void Placement_Rules::make_grid() {
   cell_shift_x = cell_shift_y = -1;
   column_obstacles.clear();
   row_obstacles.clear();
+  column_cells = row_cells = 0;
   if (obstacles.empty() || obstacles.size() > 64) return;
   int most_hx = 0, most_hy = 0;
   for (std::size_t k = 1; k < halo_x.size(); ++k) {
@@ -102,4 +103,19 @@ void Placement_Rules::make_grid() {
     mark(column_obstacles, o.x0 - most_hx, o.x1 + most_hx, cell_shift_x, bit);
     mark(row_obstacles, o.y0 - most_hy, o.y1 + most_hy, cell_shift_y, bit);
   }
+  column_cells = columns;
+  row_cells = rows;
+  // The levels above the cells: level k from cell c is levels k - 1 from
+  // c and from c + 2^(k - 1) (or that alone where the second runs out).
+  const auto spans = [](std::vector<std::uint64_t>& t, int cells) {
+    const auto n = static_cast<std::size_t>(cells);
+    for (std::size_t half = 1; 2 * half <= n; half *= 2) {
+      const std::size_t below = t.size() - n;
+      t.resize(t.size() + n);
+      for (std::size_t c = 0; c < n; ++c)
+        t[below + n + c] = t[below + c] | (c + half < n ? t[below + c + half] : 0);
+    }
+  };
+  spans(column_obstacles, columns);
+  spans(row_obstacles, rows);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -43,7 +44,11 @@ struct Placement_Rules {
   // grown by the largest halo, a bit per obstacle. A module overlaps none
   // of the obstacles whose bit obstacles_near leaves out.
   int cell_shift_x = -1, cell_shift_y = -1;  // cells of 2^shift units; -1: no grid
+  // Kept as sparse tables: level k holds, from each cell on, the bits of
+  // 2^k cells (level 0 the cells alone), so that any run of cells is two
+  // lookups.
   std::vector<std::uint64_t> column_obstacles, row_obstacles;
+  int column_cells = 0, row_cells = 0;
   // The frame the edge rules name: the fixed outline, or (0: none) the chip.
   int outline_width = 0, outline_height = 0;
   bool halos = false;  // some halo is not 0
@@ -75,20 +80,23 @@ struct Placement_Rules {
   /// overlap, a bit each (every bit set when there is no grid).
   std::uint64_t obstacles_near(int x, int y, int w, int h) const {
     if (cell_shift_x < 0) return ~std::uint64_t{0};
-    return cells_near(column_obstacles, x, w, cell_shift_x) & cells_near(row_obstacles, y, h, cell_shift_y);
+    return cells_near(column_obstacles, column_cells, x, w, cell_shift_x) &
+           cells_near(row_obstacles, row_cells, y, h, cell_shift_y);
   }
 
   bool operator==(const Placement_Rules&) const = default;
 
  private:
   void make_grid();
-  static std::uint64_t cells_near(const std::vector<std::uint64_t>& cells, int at, int length, int shift) {
-    const auto n = static_cast<std::int64_t>(cells.size());
+  static std::uint64_t cells_near(const std::vector<std::uint64_t>& table, int cells, int at, int length, int shift) {
     const std::int64_t first = std::max<std::int64_t>(at, 0) >> shift;
-    const std::int64_t last = std::min<std::int64_t>((std::int64_t{at} + length - 1) >> shift, n - 1);
-    std::uint64_t near = 0;
-    for (std::int64_t c = first; c <= last; ++c) near |= cells[static_cast<std::size_t>(c)];
-    return near;
+    const std::int64_t last = std::min<std::int64_t>((std::int64_t{at} + length - 1) >> shift, cells - 1);
+    if (first > last) return 0;
+    const auto run = static_cast<std::uint64_t>(last - first + 1);
+    const int k = std::bit_width(run) - 1;
+    const std::size_t level = static_cast<std::size_t>(k) * static_cast<std::size_t>(cells);
+    return table[level + static_cast<std::size_t>(first)] |
+           table[level + static_cast<std::size_t>(last - (std::int64_t{1} << k) + 1)];
   }
   bool active_ = false;
 };

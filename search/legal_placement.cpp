@@ -13,10 +13,13 @@
 
 namespace {
 
-// Places of most contact each group member is tried at, and the placings
-// of a group's members a construction tries at most.
+// Places of most contact each group member is tried at.
 constexpr std::size_t kMemberSpots = 4;
-constexpr long kMemberTries = 400;
+// Placings of all its blocks a unit tries, each with the units after it,
+// before the search goes back to the unit before it; and the placings of
+// single blocks a construction makes at most.
+constexpr int kAlternatives = 4;
+constexpr long kConstructionPlacings = 40000;
 
 // A free place a block may take, and how much it touches there.
 struct Spot {
@@ -26,9 +29,6 @@ struct Spot {
 
 // Constructions a repair round tries, each in its own drawn order.
 constexpr int kRepairAttempts = 4;
-
-// Placings of the blocks of one edge a construction tries at most.
-constexpr long kEdgeTries = 20000;
 
 std::size_t at(int label) { return static_cast<std::size_t>(label); }
 
@@ -48,6 +48,17 @@ struct Pending {
   int shape_count;
   int kind;  // corners 0, edges 1, regions 2, group members 3, the rest 4
   double key;
+};
+
+// What a construction places at once, after the corners: an edge's
+// blocks, a group's members, or one block. Its id is the same in every
+// construction: edges 0-3, block k 4 + k, group g 4 + N + g.
+struct Unit {
+  enum Kind { kEdge, kGroup, kBlock } kind;
+  std::size_t index;  // the edge, the group, or the block's place in pending_
+  std::size_t id;
+  double rank;
+  std::vector<std::size_t> blocks;  // pending_ indices of the blocks it places
 };
 
 class Builder {
@@ -99,10 +110,13 @@ class Builder {
     standing_.push_back({x, y, x + w, y + h, r_.halo_x[l], r_.halo_y[l], r_.group[l]});
   }
 
-  /// Places modules `ks` (none fixed) among what stands: corner blocks,
-  /// each edge's blocks (depth first over orders and shapes), region
-  /// blocks, each group's members (depth first over their best places),
-  /// the others; each kind in an order drawn from `random`.
+  /// Places modules `ks` (none fixed) among what stands: the corner
+  /// blocks, then units in order of how constrained they are: each edge's
+  /// blocks (depth first over orders and shapes), region blocks, each
+  /// group's members (depth first over their best places), the others.
+  /// A unit that failed in an earlier construction of this builder comes
+  /// earlier (a kind sooner for each failure): what failed is usually what
+  /// the units before it left no room for.
   bool place_all(const std::vector<std::size_t>& ks, Search_Random& random) {
     pending_.clear();
     group_rank_.resize(r_.groups.size());
@@ -114,15 +128,13 @@ class Builder {
       const std::size_t l = k + 1;
       Pending p{k, {{{m.width, m.height}, {m.height, m.width}}}, fp_.may_turn(k) && m.width != m.height ? 2 : 1, 0, 0};
       const int edges = r_.to_left[l] + r_.to_right[l] + r_.to_bottom[l] + r_.to_top[l];
-      // Kinds in turn: corners, edges, regions, group members, the rest;
-      // within a kind the larger first, each area drawn within +-25 %.
+      // Kinds: corners, edges, regions, group members, the rest; within a
+      // kind the larger first, each area drawn within +-25 %.
       const int kind = edges >= 2 ? 0 : edges == 1 ? 1 : (r_.x_most[l] >= 0 || r_.y_most[l] >= 0) ? 2
                                                                                 : r_.group[l] >= 0 ? 3 : 4;
       const double noise = 0.75 + 0.5 * static_cast<double>(random.next() % 1000) / 1000.0;
       p.kind = kind;
       p.key = -static_cast<double>(m.area) * noise;
-      // Members of one group one after another, the groups in a drawn order.
-      if (kind == 3) p.key += 1e15 * group_rank_[static_cast<std::size_t>(r_.group[l])];
       pending_.push_back(p);
     }
     std::sort(pending_.begin(), pending_.end(),
@@ -136,43 +148,129 @@ class Builder {
         const auto [w, h] = p.shapes[0];
         edge_load_[edge_of(p)] += p.shape_count == 2 ? std::min(w, h) : edge_of(p) < 2 ? h : w;
       }
-    std::size_t next = 0;
-    for (; next < pending_.size() && pending_[next].kind == 0; ++next)
-      if (!place_corner_block(pending_[next], random)) return false;
-    // The blocks of each one edge, the edges in a drawn order: every order
-    // along the edge and every shape, depth first, up to kEdgeTries
-    // placings an edge.
-    std::size_t edges_end = next;
-    while (edges_end < pending_.size() && pending_[edges_end].kind == 1) ++edges_end;
+    for (Pending& p : pending_)
+      if (p.kind == 0) order_corner_shapes(p, random);
+    list_units(random);
+    placings_left_ = kConstructionPlacings;
+    deepest_ = 0;
+    if (place_units(0)) return true;
+    if (!units_.empty()) ++boost_[units_[deepest_].id];
+    return false;
+  }
+
+  // Lists the units in the order they are placed: the corners, then by
+  // kind, less a kind and a half for each failure of the unit in earlier
+  // constructions, then the drawn order within the kind (edges in a drawn
+  // order, groups too, blocks by their keys as sorted).
+  void list_units(Search_Random& random) {
+    boost_.resize(4 + n_ + r_.groups.size(), 0);
+    units_.clear();
+    bool edge_listed[4] = {false, false, false, false};
+    group_listed_.assign(r_.groups.size(), 0);
     int edge_order[4] = {0, 1, 2, 3};
     for (int e = 3; e > 0; --e) std::swap(edge_order[e], edge_order[random.next() % (e + 1)]);
-    for (const int e : edge_order) {
-      on_edge_.clear();
-      for (std::size_t i = next; i < edges_end; ++i)
-        if (edge_of(pending_[i]) == e) on_edge_.push_back(i);
-      long budget = kEdgeTries;
-      if (!stack_edge(0, budget)) return false;
-    }
-    for (next = edges_end; next < pending_.size();) {
-      Pending& p = pending_[next];
-      if (p.kind == 3) {
-        // A group's members, each beside one standing, depth first over
-        // their kMemberSpots places of most contact.
-        std::size_t end = next;
-        while (end < pending_.size() && pending_[end].kind == 3 &&
-               r_.group[pending_[end].k + 1] == r_.group[p.k + 1])
-          ++end;
-        long budget = kMemberTries;
-        if (!place_members(next, end, budget)) return false;
-        next = end;
-        continue;
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+      const Pending& p = pending_[i];
+      const int g = r_.group[p.k + 1];
+      if (g >= 0 && !group_listed_[static_cast<std::size_t>(g)]) {
+        group_listed_[static_cast<std::size_t>(g)] = 1;
+        const std::size_t id = 4 + n_ + static_cast<std::size_t>(g);
+        const double drawn = group_rank_[static_cast<std::size_t>(g)] / (1.0 + static_cast<double>(r_.groups.size()));
+        units_.push_back({Unit::kGroup, static_cast<std::size_t>(g), id, 3 - 1.5 * boost_[id] + 0.01 * drawn, {}});
       }
-      // Shapes in a drawn order, so that ties go either way.
-      const bool swap = p.shape_count == 2 && random.next() % 2 == 1;
-      if (!place(p, swap, false)) return false;
-      ++next;
+      if (p.kind == 1) {
+        const int e = edge_of(p);
+        if (edge_listed[e]) continue;
+        edge_listed[e] = true;
+        const auto id = static_cast<std::size_t>(e);
+        const auto drawn = static_cast<double>(std::find(edge_order, edge_order + 4, e) - edge_order) / 4;
+        units_.push_back({Unit::kEdge, id, id, 1 - 1.5 * boost_[id] + 0.01 * drawn, {}});
+      } else if (p.kind == 0 || (p.kind == 2 && g < 0) || p.kind == 4) {
+        // A group's member in a region is placed with its group.
+        const std::size_t id = 4 + p.k;
+        const double drawn = static_cast<double>(i) / (1.0 + static_cast<double>(pending_.size()));
+        // Corners first whatever failed: an edge's stack starts at them.
+        const double rank = p.kind == 0 ? -1e9 : p.kind - 1.5 * boost_[id];
+        units_.push_back({Unit::kBlock, i, id, rank + 0.01 * drawn, {}});
+      }
     }
-    return true;
+    std::stable_sort(units_.begin(), units_.end(), [](const Unit& a, const Unit& b) { return a.rank < b.rank; });
+    // Each block to the first unit that holds it: a group's member on an
+    // edge is stacked with its edge, or placed with its group, whichever
+    // comes first; a group's members the most bound first.
+    claimed_.assign(n_, 0);
+    swap_shapes_.assign(pending_.size(), 0);
+    for (Unit& u : units_) {
+      u.blocks.clear();
+      for (std::size_t i = 0; i < pending_.size(); ++i) {
+        const Pending& p = pending_[i];
+        const bool holds = u.kind == Unit::kEdge    ? p.kind == 1 && edge_of(p) == static_cast<int>(u.index)
+                           : u.kind == Unit::kGroup ? r_.group[p.k + 1] == static_cast<int>(u.index)
+                                                    : i == u.index;
+        if (holds && !claimed_[p.k]) {
+          claimed_[p.k] = 1;
+          u.blocks.push_back(i);
+        }
+      }
+      if (u.kind == Unit::kGroup)
+        std::stable_sort(u.blocks.begin(), u.blocks.end(),
+                         [&](std::size_t a, std::size_t b) { return pending_[a].kind < pending_[b].kind; });
+      else if (u.kind == Unit::kBlock && !u.blocks.empty())
+        swap_shapes_[u.index] = pending_[u.index].kind != 0 && pending_[u.index].shape_count == 2 && random.next() % 2 == 1;
+    }
+  }
+
+  // Places units_[u..], each over its alternatives (up to kAlternatives
+  // placings of all its blocks) depth first: a unit that finds no place
+  // for its blocks sends the search back to the next placing of the units
+  // before it, within kConstructionPlacings placings in all.
+  bool place_units(std::size_t u) {
+    if (u == units_.size()) return true;
+    deepest_ = std::max(deepest_, u);
+    int alternatives = 0;
+    switch (units_[u].kind) {
+      case Unit::kEdge:
+        return stack_edge(u, 0, alternatives);
+      case Unit::kGroup:
+        return place_members(u, 0, alternatives);
+      case Unit::kBlock:
+        return place_block(u, alternatives);
+    }
+    return false;
+  }
+
+  // After unit u has placed all its blocks: the units after it, counting
+  // this placing among u's alternatives.
+  bool next_unit(std::size_t u, int& alternatives) {
+    if (place_units(u + 1)) return true;
+    ++alternatives;
+    return false;
+  }
+
+  bool spent(int alternatives) const { return alternatives >= kAlternatives || placings_left_ < 0 || late_; }
+
+  // A corner block, a region's block or a free one: at its places of most
+  // contact in turn (shapes in a drawn order, so that ties go either way;
+  // a corner block's in the order order_corner_shapes gave them).
+  bool place_block(std::size_t u, int& alternatives) {
+    if (units_[u].blocks.empty()) return next_unit(u, alternatives);
+    const Pending& p = pending_[units_[u].index];
+    std::vector<Spot> spots;
+    spots_ = &spots;
+    place(p, swap_shapes_[units_[u].index] != 0, false);
+    spots_ = nullptr;
+    if (placed_[p.k]) unstand(p.k);
+    // Stable: among equal contact, the order place() weighed them in. A
+    // corner block's two places come in the order of its shapes.
+    if (p.kind != 0)
+      std::stable_sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) { return a.contact > b.contact; });
+    for (std::size_t t = 0; t < spots.size() && !spent(alternatives); ++t) {
+      --placings_left_;
+      stand(p.k, spots[t].x, spots[t].y, spots[t].w, spots[t].h);
+      if (next_unit(u, alternatives)) return true;
+      unstand(p.k);
+    }
+    return false;
   }
 
   // The edge of a block of one edge: 0 left, 1 right, 2 bottom, 3 top.
@@ -183,9 +281,9 @@ class Builder {
 
   // A corner block: the shape that leaves its two edges the most room for
   // their blocks (the larger of each edge's share used, counting each edge
-  // block's shorter side, the least), where one fits; one time in four the
-  // other first, for another order of things.
-  bool place_corner_block(Pending& p, Search_Random& random) {
+  // block's shorter side, the least) first; one time in four the other, for
+  // another order of things.
+  void order_corner_shapes(Pending& p, Search_Random& random) {
     if (p.shape_count == 2) {
       const std::size_t l = p.k + 1;
       const int across = r_.to_bottom[l] ? 2 : 3;  // its edge along x
@@ -197,45 +295,59 @@ class Builder {
       if (used(p.shapes[1]) < used(p.shapes[0])) std::swap(p.shapes[0], p.shapes[1]);
       if (random.next() % 4 == 0) std::swap(p.shapes[0], p.shapes[1]);
     }
-    return place(p, false, true);
   }
 
-  // Places the blocks on_edge_[depth..] in every order and shape, depth
-  // first, each as near its edge's drawn end as it goes; false when none
-  // fits or `budget` placings are spent.
-  bool stack_edge(std::size_t depth, long& budget) {
-    if (depth == on_edge_.size()) return true;
-    for (std::size_t i = depth; i < on_edge_.size(); ++i) {
-      std::swap(on_edge_[depth], on_edge_[i]);
-      const Pending& p = pending_[on_edge_[depth]];
-      for (int s = 0; s < p.shape_count; ++s) {
-        if (--budget < 0) return false;
+  // Places the blocks of edge unit u from `depth` on in every order and
+  // shape, depth first, each as near its edge's drawn end as it goes; each
+  // whole stack is one of u's alternatives.
+  bool stack_edge(std::size_t u, std::size_t depth, int& alternatives) {
+    std::vector<std::size_t>& on_edge = units_[u].blocks;
+    if (depth == on_edge.size()) return next_unit(u, alternatives);
+    for (std::size_t i = depth; i < on_edge.size(); ++i) {
+      std::swap(on_edge[depth], on_edge[i]);
+      const Pending& p = pending_[on_edge[depth]];
+      for (int s = 0; s < p.shape_count && !spent(alternatives); ++s) {
+        --placings_left_;
         if (!place(p, false, true, s)) continue;
-        if (stack_edge(depth + 1, budget)) return true;
+        if (stack_edge(u, depth + 1, alternatives)) return true;
         unstand(p.k);
       }
-      std::swap(on_edge_[depth], on_edge_[i]);
+      std::swap(on_edge[depth], on_edge[i]);
+      if (spent(alternatives)) return false;
     }
     return false;
   }
 
-  // Places pending_[i..end), each at one of its places of most contact,
-  // depth first; false when none fits or `budget` placings are spent.
-  bool place_members(std::size_t i, std::size_t end, long& budget) {
-    if (i == end) return true;
-    const Pending& p = pending_[i];
+  // Places the members of group unit u from `i` on, each at one of its
+  // kMemberSpots places of most contact, depth first; each placing of them
+  // all is one of u's alternatives. A place that leaves the next member no
+  // place beside the group at all is not counted among the member's
+  // kMemberSpots: the places of most contact are often one pocket, and
+  // the one that leaves room lies further down the list.
+  bool place_members(std::size_t u, std::size_t i, int& alternatives) {
+    const std::vector<std::size_t>& members = units_[u].blocks;
+    if (i == members.size()) return next_unit(u, alternatives);
+    const Pending& p = pending_[members[i]];
     std::vector<Spot> spots;
     spots_ = &spots;
     place(p, false, false);
     spots_ = nullptr;
     if (placed_[p.k]) unstand(p.k);
-    std::sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) { return a.contact > b.contact; });
-    for (std::size_t t = 0; t < spots.size() && t < kMemberSpots; ++t) {
-      if (--budget < 0) return false;
-      stand(p.k, spots[t].x, spots[t].y, spots[t].w, spots[t].h);
-      if (place_members(i + 1, end, budget)) return true;
-      unstand(p.k);
+    if (spots.empty()) {
+      no_place_ = true;
+      return false;
     }
+    std::stable_sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) { return a.contact > b.contact; });
+    std::size_t tried = 0;
+    for (std::size_t t = 0; t < spots.size() && tried < kMemberSpots && !spent(alternatives); ++t) {
+      --placings_left_;
+      stand(p.k, spots[t].x, spots[t].y, spots[t].w, spots[t].h);
+      no_place_ = false;
+      if (place_members(u, i + 1, alternatives)) return true;
+      unstand(p.k);
+      if (!no_place_ || i + 1 == members.size()) ++tried;
+    }
+    no_place_ = false;
     return false;
   }
 
@@ -365,9 +477,16 @@ class Builder {
   std::vector<char> placed_;
   std::vector<std::size_t> members_;
   std::vector<int> xs_, ys_;
-  std::vector<std::size_t> on_edge_;
   std::vector<Spot>* spots_ = nullptr;  // where place() lists every free place it weighs
-  std::vector<int> group_rank_;       // by group: its place in the construction's order  // pending_ indices of the edge being stacked
+  std::vector<int> group_rank_;       // by group: its place in the construction's order
+  std::vector<char> group_listed_;     // by group: a unit of it is listed
+  std::vector<char> claimed_;          // by module: a unit places it
+  std::vector<char> swap_shapes_;      // by pending_ index: shapes weighed the other way first
+  std::vector<Unit> units_;            // in the order they are placed
+  std::vector<int> boost_;             // by unit id: the constructions it failed in
+  bool no_place_ = false;              // the last member weighed had no place at all
+  long placings_left_ = 0;             // of this construction's kConstructionPlacings
+  std::size_t deepest_ = 0;            // the furthest unit this construction reached
   bool from_far_[4] = {false, false, false, false};  // by edge: left, right, bottom, top
   long edge_load_[4] = {0, 0, 0, 0};                 // by edge: the length its blocks take at least
 };

@@ -1,10 +1,13 @@
 // Placements that keep every rule, built block by block: fixed blocks and
-// blockages stand first, then the corner blocks, the blocks of each edge
-// (every order along the edge and every shape, depth first, each stacked
-// from one end of its edge), region blocks, each group's members (depth
-// first over their places of most contact, each sharing a side with a
-// member standing) and the free blocks, each at the free place of its own
-// rules that touches most of what stands. A dense set of rules on a small
+// blockages stand first, then the corner blocks, then units in order of
+// how bound they are: the blocks of each edge (every order along the edge
+// and every shape, depth first, each stacked from one end of its edge),
+// region blocks, each group's members (depth first over their places of
+// most contact, each sharing a side with a member standing) and the free
+// blocks, each at the free place of its own rules that touches most of
+// what stands. A unit that finds no place sends the construction back to
+// the next placing of the units before it; a unit that stopped a
+// construction comes earlier in the next. A dense set of rules on a small
 // design leaves the annealing a few narrow basins: a start that meets them
 // all is kept as the run's best unless the search finds a better one that
 // does too, and a search's placement that misses a few is mended by
@@ -17,11 +20,12 @@
 #include "orders/placement_orders.h"
 
 /// Up to `tries` constructions, each in its own random order within the
-/// kinds above, in the outline width x height (engine units), for at most
-/// `seconds` of CPU time; the first one that places every block becomes
-/// fp's placement (as orders, with its turns), and, when `built` is given,
-/// its rectangles (module k + 1 in built[k]). False, fp untouched, when
-/// none does or a module is soft.
+/// kinds above (the units that stopped the ones before it earlier), in the
+/// outline width x height (engine units), for at most `seconds` of CPU
+/// time; the first one that places every block becomes fp's placement (as
+/// orders, with its turns), and, when `built` is given, its rectangles
+/// (module k + 1 in built[k]). False, fp untouched, when none does or a
+/// module is soft.
 bool legal_start(Clo_Red_Graph& fp, int width, int height, int tries, double seconds,
                  std::vector<Placed_Rect>* built = nullptr);
 

@@ -18,6 +18,7 @@
 #include "fplan/clo_red.h"
 #include "search/legal_placement.h"
 #include "test_files.h"
+#include "work_dir.h"
 
 namespace {
 
@@ -175,4 +176,47 @@ TEST(LegalPlacement, BuiltAndMendedPlacementsKeepEveryRule) {
   EXPECT_GE(mended, 6);
   // Packed to the lower left and closed, nearly all still keep every rule.
   EXPECT_GE(packed_too, (built + mended) * 3 / 4);
+}
+
+// Four blocks tied to the right edge of a 100 x 100 outline fit along it
+// in either shape (25 x 20 or 20 x 25); a fifth must lie in a region that
+// ends 20 short of that edge. Stacked in the shape they are read in, the
+// edge's blocks reach into the region and leave it no band tall enough:
+// the construction must find the shapes that leave it room.
+TEST(LegalPlacement, ARegionBesideAFullEdgeIsLeftItsRoom) {
+  Work_Dir dir("legal-placement");
+  std::string yal;
+  const auto module = [&](const std::string& name, int w, int h) {
+    yal += "MODULE " + name + ";\n TYPE GENERAL;\n DIMENSIONS 0 0 0 " + std::to_string(h) + " " + std::to_string(w) +
+           " " + std::to_string(h) + " " + std::to_string(w) + " 0;\n IOLIST;\n  P B 0 0 1 METAL2;\n ENDIOLIST;\n"
+           "ENDMODULE;\n";
+  };
+  for (int k = 1; k <= 4; ++k) module("e" + std::to_string(k), 25, 20);
+  module("g", 31, 29);
+  yal += "MODULE top;\n TYPE PARENT;\n DIMENSIONS 0 0 0 100 100 100 100 0;\n IOLIST;\n ENDIOLIST;\n NETWORK;\n";
+  for (const char* m : {"e1", "e2", "e3", "e4", "g"}) yal += std::string("  C_") + m + " " + m + " n;\n";
+  yal += " ENDNETWORK;\nENDMODULE;\n";
+  test_files::write_file(dir / "d.yal", yal);
+  for (unsigned seed = 1; seed <= 5; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Clo_Red_Graph fp;
+    seed_all(fp, seed);
+    fp.read((dir / "d.yal").string());
+    ASSERT_EQ(fp.size(), 5);
+    ASSERT_EQ(fp.get_modules()[4].area, 31 * 29);  // the engine's units are the file's
+    Placement_Rules r;
+    r.resize(5);
+    r.outline_width = r.outline_height = 100;
+    for (std::size_t l = 1; l <= 4; ++l) r.to_right[l] = 1;
+    r.x_least[5] = 49;
+    r.y_least[5] = 0;
+    r.x_most[5] = 80;
+    r.y_most[5] = 100;
+    r.stamp();
+    fp.set_rules(r);
+    fp.init_square();
+    std::vector<Placed_Rect> made;
+    ASSERT_TRUE(legal_start(fp, 100, 100, 20, 60, &made));
+    EXPECT_EQ(problems(r, boxes_of(made), 100, 100), "");
+  }
 }
