@@ -87,10 +87,16 @@ bool Edge_Settling::settle(Module_Orders& orders, std::vector<Settled>& moved_li
   // it passed. What stays open is left to the search's cost.
   constexpr int kRounds = 3;
   for (int round = 0; round < kRounds; ++round) {
-    bool moved = false;
+    // The modules open at the round's start; a settled one changes its
+    // relations only with the modules it passes, which the way's count
+    // below covers, so no scan is needed between them: each is weighed
+    // afresh, and passed over when nothing lies on its sides any more.
     scan(orders);
-    for (const int b : edged_) {
-      if (!open(b, orders)) continue;
+    open_.clear();
+    for (const int b : edged_)
+      if (open(b, orders)) open_.push_back(b);
+    bool opened_more = false;
+    for (const int b : open_) {
       const int q = p1[at(b)];
       const int s = p2[at(b)];
       const unsigned sides = sides_of_[at(b)];
@@ -107,6 +113,7 @@ bool Edge_Settling::settle(Module_Orders& orders, std::vector<Settled>& moved_li
         if (side & kClears[kSecondEarlier]) target[kSecondEarlier] = std::min(target[kSecondEarlier], a2);
         if (side & kClears[kSecondLater]) target[kSecondLater] = std::max(target[kSecondLater], a2);
       }
+      if (target[0] == q && target[1] == q && target[2] == s && target[3] == s) continue;  // settled already
       // The way that clears every side of the rule, puts fewest tied
       // modules on the side of an edge of theirs or of this one (only the
       // modules passed change relations with it), and moves it fewest
@@ -152,10 +159,11 @@ bool Edge_Settling::settle(Module_Orders& orders, std::vector<Settled>& moved_li
         orders.move_to(b, target[best], s);
       else
         orders.move_to(b, q, target[best]);
-      moved = changed = true;
-      scan(orders);
+      changed = true;
+      // Another round only when this move may have left a module open.
+      if (opened[best] > 0 || (kClears[best] & sides) != sides) opened_more = true;
     }
-    if (!moved) break;
+    if (!opened_more) break;
   }
   return changed;
 }

@@ -49,6 +49,7 @@ class Edge_Settling {
   bool open(int b, const Module_Orders& orders) const;
 
   std::vector<int> edged_;               // the tied modules' labels
+  std::vector<int> open_;                // those open at the start of a round
   std::vector<unsigned char> sides_of_;  // by label: the edges it is tied to, as bits
   std::vector<int> least_before_, most_before_, least_after_, most_after_;
 };
