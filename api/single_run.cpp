@@ -65,15 +65,17 @@ double missed(const Clo_Red_Graph& fp, const Outline& outline) {
 }
 
 // Rounds of repair_placement a search's placement that misses its rules
-// in an outline is given, on a design of fewer than kSlicedDesign modules
-// (its cost grows with the cube of the modules: n100 took 0.7 s).
+// in an outline is given, on a design of at most kMendedDesign modules
+// (its cost grows with the cube of the modules: n100 took 0.7 s; the
+// time it may take is capped as a start's construction is).
 constexpr int kRepairRounds = 3;
+constexpr int kMendedDesign = 300;
 
 // Mends fp's placement where it misses its rules in the outline
 // (repair_placement), keeping the mended one only when it misses less.
 void mend(Clo_Red_Graph& fp, const Run_Settings& s) {
   const Outline outline{s.outline_width, s.outline_height};
-  if (fp.active_rules() == nullptr || !outline.set() || fp.size() >= kSlicedDesign) return;
+  if (fp.active_rules() == nullptr || !outline.set() || fp.size() > kMendedDesign) return;
   const double before = missed(fp, outline);
   if (before == 0) return;
   Solution searched;

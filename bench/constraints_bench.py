@@ -21,6 +21,10 @@ moves made per CPU second).
 Designs default to n100, ami33 and ibm01 from ../shared/benchmarks (skipped
 when missing). --halo gives the constraints the largest default halo the
 reference placement keeps (times --halo-share) instead of the rest.
+--reference-mode wire searches the reference for wire length: the fixed
+blocks, edges and groups then come from a placement short in wire, so the
+wire ratio weighs the search rather than the set (a set drawn from an area
+placement holds blocks where that placement's longer nets put them).
 """
 import argparse
 import concurrent.futures
@@ -73,6 +77,8 @@ def main():
     p.add_argument("--halo-share", type=float, default=1.0)
     p.add_argument("--keep", help="keep the files in this folder")
     p.add_argument("--reference", choices=("spread", "compact"), default="spread")
+    p.add_argument("--reference-mode", choices=("area", "wire"), default="area",
+                   help="the mode the reference placement is searched in")
     a = p.parse_args()
     fplan = os.path.join(a.build, "fplan")
     check = os.path.join(a.build, "fplan-check")
@@ -93,8 +99,8 @@ def main():
         outline = f"{side},{side}"
         ref = None
         for s in range(1000, 1010):
-            d, pl = fplan_json(fplan, design, ["--outline", outline, "-t", str(max(a.t, 5)), "-s", str(s)], out_dir,
-                               f"{name}-ref")
+            d, pl = fplan_json(fplan, design, ["--outline", outline, "-t", str(max(a.t, 5)), "-s", str(s),
+                                               "--mode", a.reference_mode], out_dir, f"{name}-ref")
             if d["best"]["fits_outline"]:
                 ref = pl
                 break

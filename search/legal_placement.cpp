@@ -50,9 +50,10 @@ struct Pending {
   double key;
 };
 
-// What a construction places at once, after the corners: an edge's
-// blocks, a group's members, or one block. Its id is the same in every
-// construction: edges 0-3, block k 4 + k, group g 4 + N + g.
+// What a construction places at once: an edge's blocks, a group's
+// members, or one block (a corner's, a region's, a free one). Its id is
+// the same in every construction: edges 0-3, block k 4 + k, group g
+// 4 + N + g.
 struct Unit {
   enum Kind { kEdge, kGroup, kBlock } kind;
   std::size_t index;  // the edge, the group, or the block's place in pending_
