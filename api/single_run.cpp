@@ -71,11 +71,17 @@ double missed(const Clo_Red_Graph& fp, const Outline& outline) {
 constexpr int kRepairRounds = 3;
 constexpr int kMendedDesign = 300;
 
+// Whether a search of fp that misses its rules is mended.
+bool mendable(const Clo_Red_Graph& fp, const Run_Settings& s) {
+  return fp.active_rules() != nullptr && Outline{s.outline_width, s.outline_height}.set() &&
+         fp.size() <= kMendedDesign && !fp.has_soft();
+}
+
 // Mends fp's placement where it misses its rules in the outline
 // (repair_placement), keeping the mended one only when it misses less.
 void mend(Clo_Red_Graph& fp, const Run_Settings& s) {
   const Outline outline{s.outline_width, s.outline_height};
-  if (fp.active_rules() == nullptr || !outline.set() || fp.size() > kMendedDesign) return;
+  if (!mendable(fp, s)) return;
   const double before = missed(fp, outline);
   if (before == 0) return;
   Solution searched;
@@ -214,6 +220,9 @@ Run_Result run_once(Clo_Red_Graph& fp, const Run_Settings& s, int run, std::uint
   }
   const bool sliced = fp.rules().active() && s.outline_width > 0 && so.cpu_budget > 0 && !cold && !s.from_start &&
                       fp.size() < kSlicedDesign;
+  // A search that may be mended leaves the mending its time within the budget.
+  if (!sliced && so.cpu_budget > 0 && mendable(fp, s))
+    so.cpu_budget = std::max(so.cpu_budget - build_seconds(s), so.cpu_budget / 2);
   const Search_Result sr = sliced ? sliced_search(fp, so, s, stop) : run_search(fp, so);
   if (!sliced) mend(fp, s);
   std::function<bool()> out_of_time;

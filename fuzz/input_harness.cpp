@@ -549,7 +549,10 @@ std::string constraints_input(const std::uint8_t* data, std::size_t size) {
     const std::string what = e.what(), lead = std::string(kConstraintsFile) + ": ";
     if (!one_line(what)) return "a refusal is not one line: '" + visible(what) + "'";
     if (what.rfind(lead, 0) != 0 || what.size() == lead.size()) return "a refusal does not name the file and a problem: " + what;
-    const bool not_json = what.compare(lead.size(), 8, "not JSON") == 0;
+    // "not JSON (byte ...)" or "not JSON as read here: ...": a key may be
+    // named "not JSON..." too, and a path to it then leads a message.
+    const std::string problem = what.substr(lead.size());
+    const bool not_json = problem.rfind("not JSON (", 0) == 0 || problem.rfind("not JSON as read here", 0) == 0;
     if (not_json && !dom.is_discarded()) return "JSON text refused as not JSON: " + what;
     if (!not_json && dom.is_discarded()) return "text that is not JSON refused for another reason: " + what;
     return "";
