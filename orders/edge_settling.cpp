@@ -119,13 +119,14 @@ bool Edge_Settling::settle(Module_Orders& orders, std::vector<Settled>& moved_li
       // modules passed change relations with it), and moves it fewest
       // places; a module tied to opposite sides takes a way that clears
       // most of them.
-      // The modules each way passes, counted in one pass over all modules.
+      // The modules each way passes, counted in one pass over all modules;
+      // a way that moves nowhere passes none (lo > hi).
       int opened[4] = {0, 0, 0, 0};
       int lo[4], hi[4];
       for (unsigned w = 0; w < 4; ++w) {
         const int from = w < 2 ? q : s;
-        lo[w] = std::min(from, target[w]);
-        hi[w] = std::max(from, target[w]);
+        lo[w] = target[w] == from ? 1 : std::min(from, target[w]);
+        hi[w] = target[w] == from ? 0 : std::max(from, target[w]);
       }
       for (int a = 1; a <= n; ++a) {
         if (a == b) continue;
@@ -134,7 +135,7 @@ bool Edge_Settling::settle(Module_Orders& orders, std::vector<Settled>& moved_li
         for (unsigned w = 0; w < 4; ++w) {
           const bool in_first = w < 2;
           const int passed_place = in_first ? a1 : a2;
-          if (passed_place < lo[w] || passed_place > hi[w] || lo[w] == hi[w]) continue;
+          if (passed_place < lo[w] || passed_place > hi[w]) continue;
           // Where a lies from b after the move, and b from a.
           const bool later = in_first ? target[w] > q : target[w] > s;
           const unsigned a_side = in_first ? side_of(later, a2 < s) : side_of(a1 < q, later);
@@ -144,7 +145,7 @@ bool Edge_Settling::settle(Module_Orders& orders, std::vector<Settled>& moved_li
       int best = -1;
       std::tuple<bool, int, int, int> best_rank{};
       for (unsigned w = 0; w < 4; ++w) {
-        if (lo[w] == hi[w]) continue;
+        if (lo[w] > hi[w]) continue;
         const unsigned cleared = kClears[w] & sides;
         const std::tuple<bool, int, int, int> rank{cleared == sides, std::popcount(cleared), -opened[w],
                                                    -(hi[w] - lo[w])};

@@ -60,6 +60,7 @@ struct Unit {
   std::size_t id;
   double rank;
   std::vector<std::size_t> blocks;  // pending_ indices of the blocks it places
+  bool swap = false;                // a block unit: its shapes weighed the other way first
 };
 
 class Builder {
@@ -116,14 +117,15 @@ class Builder {
   /// blocks (depth first over orders and shapes), region blocks, each
   /// group's members (depth first over their best places), the others.
   /// A unit that failed in an earlier construction of this builder comes
-  /// earlier (a kind sooner for each failure): what failed is usually what
-  /// the units before it left no room for.
+  /// earlier (a kind and a half sooner for each failure): what failed is
+  /// usually what the units before it left no room for.
   bool place_all(const std::vector<std::size_t>& ks, Search_Random& random) {
     pending_.clear();
-    group_rank_.resize(r_.groups.size());
-    for (std::size_t g = 0; g < group_rank_.size(); ++g) group_rank_[g] = static_cast<int>(g);
-    for (std::size_t g = group_rank_.size(); g > 1; --g)
-      std::swap(group_rank_[g - 1], group_rank_[static_cast<std::size_t>(random.next()) % g]);
+    // The groups in a drawn order.
+    std::vector<int> group_rank(r_.groups.size());
+    for (std::size_t g = 0; g < group_rank.size(); ++g) group_rank[g] = static_cast<int>(g);
+    for (std::size_t g = group_rank.size(); g > 1; --g)
+      std::swap(group_rank[g - 1], group_rank[static_cast<std::size_t>(random.next()) % g]);
     for (const std::size_t k : ks) {
       const Module& m = modules_[k];
       const std::size_t l = k + 1;
@@ -151,7 +153,7 @@ class Builder {
       }
     for (Pending& p : pending_)
       if (p.kind == 0) order_corner_shapes(p, random);
-    list_units(random);
+    list_units(group_rank, random);
     placings_left_ = kConstructionPlacings;
     deepest_ = 0;
     if (place_units(0)) return true;
@@ -162,21 +164,22 @@ class Builder {
   // Lists the units in the order they are placed: the corners, then by
   // kind, less a kind and a half for each failure of the unit in earlier
   // constructions, then the drawn order within the kind (edges in a drawn
-  // order, groups too, blocks by their keys as sorted).
-  void list_units(Search_Random& random) {
+  // order, groups in the order `group_rank` gives them, blocks by their
+  // keys as sorted).
+  void list_units(const std::vector<int>& group_rank, Search_Random& random) {
     boost_.resize(4 + n_ + r_.groups.size(), 0);
     units_.clear();
     bool edge_listed[4] = {false, false, false, false};
-    group_listed_.assign(r_.groups.size(), 0);
+    std::vector<char> group_listed(r_.groups.size(), 0);
     int edge_order[4] = {0, 1, 2, 3};
     for (int e = 3; e > 0; --e) std::swap(edge_order[e], edge_order[random.next() % (e + 1)]);
     for (std::size_t i = 0; i < pending_.size(); ++i) {
       const Pending& p = pending_[i];
       const int g = r_.group[p.k + 1];
-      if (g >= 0 && !group_listed_[static_cast<std::size_t>(g)]) {
-        group_listed_[static_cast<std::size_t>(g)] = 1;
+      if (g >= 0 && !group_listed[static_cast<std::size_t>(g)]) {
+        group_listed[static_cast<std::size_t>(g)] = 1;
         const std::size_t id = 4 + n_ + static_cast<std::size_t>(g);
-        const double drawn = group_rank_[static_cast<std::size_t>(g)] / (1.0 + static_cast<double>(r_.groups.size()));
+        const double drawn = group_rank[static_cast<std::size_t>(g)] / (1.0 + static_cast<double>(r_.groups.size()));
         units_.push_back({Unit::kGroup, static_cast<std::size_t>(g), id, 3 - 1.5 * boost_[id] + 0.01 * drawn, {}});
       }
       if (p.kind == 1) {
@@ -200,7 +203,6 @@ class Builder {
     // edge is stacked with its edge, or placed with its group, whichever
     // comes first; a group's members the most bound first.
     claimed_.assign(n_, 0);
-    swap_shapes_.assign(pending_.size(), 0);
     for (Unit& u : units_) {
       u.blocks.clear();
       for (std::size_t i = 0; i < pending_.size(); ++i) {
@@ -217,7 +219,7 @@ class Builder {
         std::stable_sort(u.blocks.begin(), u.blocks.end(),
                          [&](std::size_t a, std::size_t b) { return pending_[a].kind < pending_[b].kind; });
       else if (u.kind == Unit::kBlock && !u.blocks.empty())
-        swap_shapes_[u.index] = pending_[u.index].kind != 0 && pending_[u.index].shape_count == 2 && random.next() % 2 == 1;
+        u.swap = pending_[u.index].kind != 0 && pending_[u.index].shape_count == 2 && random.next() % 2 == 1;
     }
   }
 
@@ -256,15 +258,8 @@ class Builder {
   bool place_block(std::size_t u, int& alternatives) {
     if (units_[u].blocks.empty()) return next_unit(u, alternatives);
     const Pending& p = pending_[units_[u].index];
-    std::vector<Spot> spots;
-    spots_ = &spots;
-    place(p, swap_shapes_[units_[u].index] != 0, false);
-    spots_ = nullptr;
-    if (placed_[p.k]) unstand(p.k);
-    // Stable: among equal contact, the order place() weighed them in. A
-    // corner block's two places come in the order of its shapes.
-    if (p.kind != 0)
-      std::stable_sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) { return a.contact > b.contact; });
+    // A corner block's two places come in the order of its shapes.
+    const std::vector<Spot> spots = free_spots(p, units_[u].swap, p.kind != 0);
     for (std::size_t t = 0; t < spots.size() && !spent(alternatives); ++t) {
       --placings_left_;
       stand(p.k, spots[t].x, spots[t].y, spots[t].w, spots[t].h);
@@ -272,6 +267,20 @@ class Builder {
       unstand(p.k);
     }
     return false;
+  }
+
+  // Every free place p may take (shapes in turn, the other first when
+  // `swap`), the most contact first when `by_contact` (stable: among equal
+  // contact, in the order place() weighs them); nothing is placed.
+  std::vector<Spot> free_spots(const Pending& p, bool swap, bool by_contact) {
+    std::vector<Spot> spots;
+    spots_ = &spots;
+    place(p, swap, false);
+    spots_ = nullptr;
+    if (placed_[p.k]) unstand(p.k);
+    if (by_contact)
+      std::stable_sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) { return a.contact > b.contact; });
+    return spots;
   }
 
   // The edge of a block of one edge: 0 left, 1 right, 2 bottom, 3 top.
@@ -329,16 +338,11 @@ class Builder {
     const std::vector<std::size_t>& members = units_[u].blocks;
     if (i == members.size()) return next_unit(u, alternatives);
     const Pending& p = pending_[members[i]];
-    std::vector<Spot> spots;
-    spots_ = &spots;
-    place(p, false, false);
-    spots_ = nullptr;
-    if (placed_[p.k]) unstand(p.k);
+    const std::vector<Spot> spots = free_spots(p, false, true);
     if (spots.empty()) {
       no_place_ = true;
       return false;
     }
-    std::stable_sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) { return a.contact > b.contact; });
     std::size_t tried = 0;
     for (std::size_t t = 0; t < spots.size() && tried < kMemberSpots && !spent(alternatives); ++t) {
       --placings_left_;
@@ -479,10 +483,7 @@ class Builder {
   std::vector<std::size_t> members_;
   std::vector<int> xs_, ys_;
   std::vector<Spot>* spots_ = nullptr;  // where place() lists every free place it weighs
-  std::vector<int> group_rank_;       // by group: its place in the construction's order
-  std::vector<char> group_listed_;     // by group: a unit of it is listed
   std::vector<char> claimed_;          // by module: a unit places it
-  std::vector<char> swap_shapes_;      // by pending_ index: shapes weighed the other way first
   std::vector<Unit> units_;            // in the order they are placed
   std::vector<int> boost_;             // by unit id: the constructions it failed in
   bool no_place_ = false;              // the last member weighed had no place at all
